@@ -1,7 +1,7 @@
 #pragma once
 // Pure codecs of the control family ("SelvanoNorvi" terminals): the request and answer payloads
 // carried in the shared frame, the failure codes, and the password value. Shared by the client
-// (TSBXPC) and the emulator; the bytes are laid down in docs/protocol.md, "Control family".
+// (TNorviControl) and the emulator; the bytes are laid down in docs/protocol.md, "Control family".
 
 #include "byte_vector.h"
 

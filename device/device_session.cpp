@@ -20,13 +20,13 @@ int wholeNumber(const QString& column, const QString& value) {
 bool sendStatus(DeviceSession& session, ByteVector& extraProperty, int status) {
     return session.connection().SetDeviceData(
         16, extraProperty, session.device(),
-        TZd2911Tools::ValueToBytes(QString::number(status), 3));
+        TDeviceTools::ValueToBytes(QString::number(status), 3));
 }
 
 } // namespace
 
 DeviceSession::DeviceSession()
-    : device_(CoDevice()), connection_(std::make_unique<TZd2911DeviceConnection>()) {}
+    : device_(CoDevice()), connection_(std::make_unique<TDeviceConnection>()) {}
 
 DeviceSession::~DeviceSession() = default;
 
@@ -34,8 +34,8 @@ bool DeviceSession::OpenSession(const TerminalRecord& row) {
     if (connection_)
         connection_->CloseConnection();
     device_ = CoDevice();
-    connection_ = std::make_unique<TZd2911DeviceConnection>();
-    tools_ = TZd2911Tools();
+    connection_ = std::make_unique<TDeviceConnection>();
+    tools_ = TDeviceTools();
     terminalName_ = row.name;
     sessionIp_ = row.ip;
 
@@ -43,7 +43,7 @@ bool DeviceSession::OpenSession(const TerminalRecord& row) {
     d.DeviceNumber = wholeNumber(QStringLiteral("TerminalNo"), row.terminalNo);
     d.Password = row.password;
     d.ConnectOption = 5;
-    d.Model = QStringLiteral("ZDC2911");
+    d.Model = QStringLiteral("SVR100");
     if (row.tip == QLatin1String("usb")) {
         d.ConnectionKind = 2;
         d.SerialPortName = serialPortFor(row);

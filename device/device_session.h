@@ -40,8 +40,8 @@ public:
     bool EndDeviceWork(ByteVector& extraProperty, Prompt* prompt);
 
     IDevice& device() { return *device_; }
-    TZd2911DeviceConnection& connection() { return *connection_; }
-    TZd2911Tools& tools() { return tools_; }
+    TDeviceConnection& connection() { return *connection_; }
+    TDeviceTools& tools() { return tools_; }
 
     QString terminalName() const { return terminalName_; }
     QString sessionIp() const { return sessionIp_; }
@@ -53,8 +53,8 @@ public:
 
 private:
     DevicePtr device_;
-    std::unique_ptr<TZd2911DeviceConnection> connection_;
-    TZd2911Tools tools_;
+    std::unique_ptr<TDeviceConnection> connection_;
+    TDeviceTools tools_;
     QString terminalName_;
     QString sessionIp_;
 };

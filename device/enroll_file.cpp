@@ -56,7 +56,7 @@ bool readFile(const QString& path, FileKind kind, ByteVector& body) {
 
 } // namespace
 
-bool TZd2911EnrollFile::SaveAllEnrolls(const QString& path, const std::vector<UserPtr>& users) {
+bool TEnrollFile::SaveAllEnrolls(const QString& path, const std::vector<UserPtr>& users) {
     ByteVector body;
     wire::Writer w(body);
     w.varint(users.size());
@@ -68,7 +68,7 @@ bool TZd2911EnrollFile::SaveAllEnrolls(const QString& path, const std::vector<Us
     return writeFile(path, AllEnrolls, body);
 }
 
-bool TZd2911EnrollFile::LoadAllEnrolls(const QString& path, std::vector<UserPtr>& users) {
+bool TEnrollFile::LoadAllEnrolls(const QString& path, std::vector<UserPtr>& users) {
     ByteVector body;
     if (!readFile(path, AllEnrolls, body))
         return false;
@@ -81,11 +81,11 @@ bool TZd2911EnrollFile::LoadAllEnrolls(const QString& path, std::vector<UserPtr>
     }
 }
 
-bool TZd2911EnrollFile::SaveOneEnroll(const QString& path, const IUserExt& user) {
+bool TEnrollFile::SaveOneEnroll(const QString& path, const IUserExt& user) {
     return writeFile(path, OneEnroll, wire::encodeUser(user));
 }
 
-bool TZd2911EnrollFile::LoadOneEnroll(const QString& path, IUserExt& user) {
+bool TEnrollFile::LoadOneEnroll(const QString& path, IUserExt& user) {
     ByteVector body;
     if (!readFile(path, OneEnroll, body))
         return false;

@@ -39,7 +39,7 @@ void logFrame(const char* direction, const std::uint8_t* data, std::size_t size)
 
 } // namespace
 
-struct TZd2911DeviceConnection::Impl {
+struct TDeviceConnection::Impl {
     std::unique_ptr<Transport> link;
     std::uint32_t device = 0;
     std::uint16_t sequence = 0;
@@ -131,10 +131,10 @@ struct TZd2911DeviceConnection::Impl {
     }
 };
 
-TZd2911DeviceConnection::TZd2911DeviceConnection() : impl_(std::make_unique<Impl>()) {}
-TZd2911DeviceConnection::~TZd2911DeviceConnection() = default;
+TDeviceConnection::TDeviceConnection() : impl_(std::make_unique<Impl>()) {}
+TDeviceConnection::~TDeviceConnection() = default;
 
-int TZd2911DeviceConnection::OpenConnection(IDevice& device) {
+int TDeviceConnection::OpenConnection(IDevice& device) {
     CloseConnection();
     impl_->timeoutMs = device.TimeoutMs > 0 ? device.TimeoutMs : 5000;
     try {
@@ -162,15 +162,15 @@ int TZd2911DeviceConnection::OpenConnection(IDevice& device) {
     return 0;
 }
 
-void TZd2911DeviceConnection::CloseConnection() {
+void TDeviceConnection::CloseConnection() {
     impl_->close();
 }
 
-bool TZd2911DeviceConnection::IsOpen() const {
+bool TDeviceConnection::IsOpen() const {
     return impl_->link != nullptr;
 }
 
-bool TZd2911DeviceConnection::GetDeviceData(int code, ByteVector& extraProperty, IDevice&,
+bool TDeviceConnection::GetDeviceData(int code, ByteVector& extraProperty, IDevice&,
                                             ByteVector& extraData) {
     ByteVector answer;
     if (!impl_->call(frame::GetDeviceData,
@@ -184,7 +184,7 @@ bool TZd2911DeviceConnection::GetDeviceData(int code, ByteVector& extraProperty,
     return true;
 }
 
-bool TZd2911DeviceConnection::SetDeviceData(int code, ByteVector& extraProperty, IDevice&,
+bool TDeviceConnection::SetDeviceData(int code, ByteVector& extraProperty, IDevice&,
                                             const ByteVector& extraData) {
     // The terminal's clock is set to the computer's: callers pass no date or time.
     const ByteVector data = code == 10 ? wire::clockBytes(QDateTime::currentDateTime()) : extraData;
@@ -195,7 +195,7 @@ bool TZd2911DeviceConnection::SetDeviceData(int code, ByteVector& extraProperty,
 
 // No user-data code reads extraData, and callers may leave a long earlier answer in it (the
 // whole user list before every detail read): it is not sent.
-bool TZd2911DeviceConnection::GetUserData(int code, ByteVector& extraProperty, IUserExt& user,
+bool TDeviceConnection::GetUserData(int code, ByteVector& extraProperty, IUserExt& user,
                                           ByteVector&) {
     ByteVector answer;
     if (!impl_->call(frame::GetUserData, wire::encodeUserRequest(code, extraProperty, {}, user),
@@ -207,38 +207,38 @@ bool TZd2911DeviceConnection::GetUserData(int code, ByteVector& extraProperty, I
     return true;
 }
 
-bool TZd2911DeviceConnection::SetUserData(int code, ByteVector& extraProperty, IUserExt& user,
+bool TDeviceConnection::SetUserData(int code, ByteVector& extraProperty, IUserExt& user,
                                           ByteVector&) {
     ByteVector answer;
     return impl_->call(frame::SetUserData, wire::encodeUserRequest(code, extraProperty, {}, user),
                        answer);
 }
 
-void TZd2911DeviceConnection::setProgressHandler(std::function<void(qint64, qint64)> handler) {
+void TDeviceConnection::setProgressHandler(std::function<void(qint64, qint64)> handler) {
     impl_->progress = std::move(handler);
 }
 
-ByteVector TZd2911Tools::ValueToBytes(const QString& decimalText, int) {
+ByteVector TDeviceTools::ValueToBytes(const QString& decimalText, int) {
     const qint64 v = decimalText.trimmed().toLongLong();
     ByteVector b(4);
     for (int i = 0; i < 4; ++i)
         b[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF);
     return b;
 }
-ByteVector TZd2911Tools::EnrollNumberToBytes(const QString& n) {
+ByteVector TDeviceTools::EnrollNumberToBytes(const QString& n) {
     const QByteArray u = n.toUtf8();
     return ByteVector(u.begin(), u.end());
 }
-std::vector<UserPtr> TZd2911Tools::BytesToUsers(const ByteVector& bytes) {
+std::vector<UserPtr> TDeviceTools::BytesToUsers(const ByteVector& bytes) {
     return wire::decodeUsers(bytes);
 }
-std::vector<IRecordExt> TZd2911Tools::BytesToRecords(const ByteVector& bytes) {
+std::vector<IRecordExt> TDeviceTools::BytesToRecords(const ByteVector& bytes) {
     return wire::decodeRecords(bytes);
 }
 // Kinds outside the mask's bits are never set and never added.
-bool TZd2911Tools::HasEnrollKind(int mask, int kind) {
+bool TDeviceTools::HasEnrollKind(int mask, int kind) {
     return kind >= 0 && kind < 31 && ((mask >> kind) & 1);
 }
-int TZd2911Tools::AddEnrollKind(int mask, int kind) {
+int TDeviceTools::AddEnrollKind(int mask, int kind) {
     return kind >= 0 && kind < 31 ? mask | (1 << kind) : mask;
 }

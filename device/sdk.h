@@ -70,12 +70,12 @@ struct IRecordExt {
 
 class Transport;
 
-class TZd2911DeviceConnection {
+class TDeviceConnection {
 public:
-    TZd2911DeviceConnection();
-    ~TZd2911DeviceConnection();
-    TZd2911DeviceConnection(const TZd2911DeviceConnection&) = delete;
-    TZd2911DeviceConnection& operator=(const TZd2911DeviceConnection&) = delete;
+    TDeviceConnection();
+    ~TDeviceConnection();
+    TDeviceConnection(const TDeviceConnection&) = delete;
+    TDeviceConnection& operator=(const TDeviceConnection&) = delete;
 
     // Above 0: connected. 0 or below: no link (unreachable, log-in refused).
     int OpenConnection(IDevice& device);
@@ -98,7 +98,7 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-class TZd2911Tools {
+class TDeviceTools {
 public:
     // type 3: a 32-bit little-endian whole number.
     static ByteVector ValueToBytes(const QString& decimalText, int type);
@@ -112,7 +112,7 @@ public:
 };
 
 // Whole enrollment sets and single users in files of our own versioned, checked format.
-class TZd2911EnrollFile {
+class TEnrollFile {
 public:
     static bool SaveAllEnrolls(const QString& path, const std::vector<UserPtr>& users);
     // false on a missing, truncated, corrupt or foreign file; users is then left unchanged.

@@ -331,7 +331,7 @@ SdkFamily::Outcome SdkFamily::userData(bool get, const wire::UserRequest& q) {
         const IEnrollExt& e = in.Enrolls.front();
         std::vector<int> slots;
         for (int slot = 0; slot < FingerSlotCount; ++slot) {
-            if (TZd2911Tools::HasEnrollKind(e.EnrollKinds, slot))
+            if (TDeviceTools::HasEnrollKind(e.EnrollKinds, slot))
                 slots.push_back(slot);
         }
         if (e.FingerprintData.size() < slots.size() * FingerprintTemplateSize)
@@ -354,8 +354,8 @@ SdkFamily::Outcome SdkFamily::userData(bool get, const wire::UserRequest& q) {
         u->validPeriodOn = in.ValidPeriodOn;
         u->validFrom = in.ValidFrom;
         u->validTo = in.ValidTo;
-        u->password = TZd2911Tools::HasEnrollKind(e.EnrollKinds, 10) ? e.Password : QString();
-        u->card = TZd2911Tools::HasEnrollKind(e.EnrollKinds, 11) ? e.CardNumber : QString();
+        u->password = TDeviceTools::HasEnrollKind(e.EnrollKinds, 10) ? e.Password : QString();
+        u->card = TDeviceTools::HasEnrollKind(e.EnrollKinds, 11) ? e.CardNumber : QString();
         for (std::size_t k = 0; k < slots.size(); ++k) {
             const auto from = e.FingerprintData.begin() +
                               static_cast<std::ptrdiff_t>(k * FingerprintTemplateSize);

@@ -115,8 +115,8 @@ double upload(const QString& family, const QString& deviceType, int people) {
         request.persons.append({QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')),
                                 QStringLiteral("Kişi %1").arg(i), QString::number(4000000 + i),
                                 QString()});
-    TSBXPC control;
-    std::unique_ptr<TZd2911DeviceConnection> sdkConnection;
+    TNorviControl control;
+    std::unique_ptr<TDeviceConnection> sdkConnection;
     std::vector<qint32> enrollData(355, 0);
     CredentialDevices devices{control, sdkConnection, enrollData};
     SilentPrompt prompt;

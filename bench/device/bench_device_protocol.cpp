@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     d.ConnectionKind = 1;
     d.IpAddress = QStringLiteral("127.0.0.1");
     d.NetworkPort = emulator.port();
-    TZd2911DeviceConnection c;
+    TDeviceConnection c;
     if (c.OpenConnection(d) <= 0) {
         std::fprintf(stderr, "no connection\n");
         return 1;
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
         readMs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
         cpuMs.push_back(threadCpuMs() - cpu);
         t.restart();
-        decoded = TZd2911Tools::BytesToRecords(data).size();
+        decoded = TDeviceTools::BytesToRecords(data).size();
         decodeMs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
         answer = std::move(data);
     }

@@ -77,18 +77,18 @@ TerminalRecord rowFor(const EmulatorProcess& emulator) {
 
 // Busy status, the list read, one detail read per user (with extraData as given), idle status.
 void bareReceive(DeviceSession& session, bool carryList) {
-    ByteVector property = TZd2911Tools::EnrollNumberToBytes("0");
+    ByteVector property = TDeviceTools::EnrollNumberToBytes("0");
     ByteVector data = NewByteVector(6);
     session.connection().SetDeviceData(16, property, session.device(),
-                                       TZd2911Tools::ValueToBytes("1", 3));
+                                       TDeviceTools::ValueToBytes("1", 3));
     session.connection().GetDeviceData(14, property, session.device(), data);
-    const std::vector<UserPtr> users = TZd2911Tools::BytesToUsers(data);
+    const std::vector<UserPtr> users = TDeviceTools::BytesToUsers(data);
     if (!carryList)
         data = NewByteVector(6);
     for (const UserPtr& u : users)
         session.connection().GetUserData(1, property, *u, data);
     session.connection().SetDeviceData(16, property, session.device(),
-                                       TZd2911Tools::ValueToBytes("0", 3));
+                                       TDeviceTools::ValueToBytes("0", 3));
 }
 
 } // namespace
@@ -135,11 +135,11 @@ int main(int argc, char** argv) {
             ByteVector property = NewByteVector(2);
             ByteVector data = NewByteVector(6);
             to.connection().SetDeviceData(16, property, to.device(),
-                                          TZd2911Tools::ValueToBytes("1", 3));
+                                          TDeviceTools::ValueToBytes("1", 3));
             for (const UserPtr& u : state.loadedUsers)
                 to.connection().SetUserData(1, property, *u, data);
             to.connection().SetDeviceData(16, property, to.device(),
-                                          TZd2911Tools::ValueToBytes("0", 3));
+                                          TDeviceTools::ValueToBytes("0", 3));
         });
         std::printf("| %d | %.0f ms | %.0f ms | %.2f | %.0f ms | %.0f ms | %.0f ms | %.2f |\n",
                     users, receiveMs, bareMs, receiveMs / bareMs, carriedMs, sendMs, bareSendMs,

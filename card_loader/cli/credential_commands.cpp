@@ -93,11 +93,11 @@ int credentialCommand(bool upload, const QStringList& arguments, const QString& 
         request.persons = credentialPersons(dm.qryper, PersonScope::Listed, 0);
     }
 
-    TSBXPC SBXPC1;
-    SBXPC1.StartControl();
-    std::unique_ptr<TZd2911DeviceConnection> sdkConnection;
+    TNorviControl NorviControl1;
+    NorviControl1.StartControl();
+    std::unique_ptr<TDeviceConnection> sdkConnection;
     std::vector<qint32> enrollData(355, 0);
-    CredentialDevices devices{SBXPC1, sdkConnection, enrollData};
+    CredentialDevices devices{NorviControl1, sdkConnection, enrollData};
     StdoutSink memo;
     NullProgress progress;
     const RunOutcome outcome = upload ? uploadCredentials(request, devices, prompt, memo, progress)

@@ -182,7 +182,7 @@ private:
             if (connection)
                 connection->CloseConnection();
             DevicePtr device = CoDevice();
-            connection = std::make_unique<TZd2911DeviceConnection>();
+            connection = std::make_unique<TDeviceConnection>();
             inHand_ = true;
             ConfigureDevice(*device, terminal_);
             device->TimeoutMs = devices_.timeoutMs;
@@ -240,7 +240,7 @@ private:
 
     // One SDK user-data action (code 7) on the connection in hand; false without a link.
     bool sdkAction(const char* action, IUserExt& user) {
-        ByteVector extraProperty = TZd2911Tools::ValueToBytes(QLatin1String(action), 3);
+        ByteVector extraProperty = TDeviceTools::ValueToBytes(QLatin1String(action), 3);
         ByteVector extraData = NewByteVector(6);
         return sdkLinked() &&
                devices_.sdkConnection->SetUserData(7, extraProperty, user, extraData);
@@ -274,7 +274,7 @@ private:
                                              .toStdString());
             value = *encoded;
         }
-        TSBXPC& control = devices_.control;
+        TNorviControl& control = devices_.control;
         if (!control.SetDeviceEnabled(machine_, 0)) {
             memo_.addLine(personLine(person, QStringLiteral(" error")));
             return;

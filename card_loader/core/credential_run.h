@@ -4,7 +4,7 @@
 // through the terminal control, "SelvanoR" through the terminal SDK. Every outcome is one line
 // of Memo5.
 
-#include "control_sbxpc.h"
+#include "norvi_control.h"
 #include "sdk.h"
 #include "terminal_definitions.h"
 
@@ -30,11 +30,11 @@ struct CredentialPerson {
     static CredentialPerson fromRecord(const QSqlRecord& record);
 };
 
-// What the main window keeps between runs: the terminal control SBXPC1, the last SDK
+// What the main window keeps between runs: the terminal control NorviControl1, the last SDK
 // connection object (closed), and the enroll-data buffer passed to every WriteEnrollment.
 struct CredentialDevices {
-    TSBXPC& control;
-    std::unique_ptr<TZd2911DeviceConnection>& sdkConnection;
+    TNorviControl& control;
+    std::unique_ptr<TDeviceConnection>& sdkConnection;
     std::vector<qint32>& enrollData;
     // Longest wait for a terminal's connection and for each answer.
     int timeoutMs = 5000;

@@ -1,7 +1,7 @@
 #include "terminal_definitions.h"
 
 #include "byte_vector.h"
-#include "control_sbxpc.h"
+#include "norvi_control.h"
 #include "prompt.h"
 #include "sdk.h"
 #include "tfrmdmmysql.h"
@@ -110,7 +110,7 @@ void ConfigureDevice(IDevice& device, const TerminalValues& terminal) {
     device.DeviceNumber = wholeNumber(terminal.deviceNum);
     device.Password = terminal.commPassword;
     device.ConnectOption = 5;
-    device.Model = QStringLiteral("ZDC2911");
+    device.Model = QStringLiteral("SVR100");
     device.ConnectionKind = 1;
     device.IpAddress = terminal.source;
     device.NetworkPort = wholeNumber(terminal.port);
@@ -122,7 +122,7 @@ void CheckTerminalConnection(const TerminalValues& terminal, Prompt& prompt) {
         if (terminal.cihaztipi == kSelvanoR) {
             DevicePtr device = CoDevice();
             ConfigureDevice(*device, terminal);
-            TZd2911DeviceConnection connection;
+            TDeviceConnection connection;
             answered = connection.OpenConnection(*device) > 0;
             connection.CloseConnection();
         } else if (terminal.cihaztipi == kSelvanoNorvi) {
@@ -130,7 +130,7 @@ void CheckTerminalConnection(const TerminalValues& terminal, Prompt& prompt) {
             const qint32 port = wholeNumber(terminal.port);
             const qint32 password = wholeNumber(terminal.commPassword);
             QString ip = terminal.source;
-            TSBXPC control;
+            TNorviControl control;
             answered = control.OpenTcpLink(machine, ip, port, password);
             control.CloseLink();
         } else {

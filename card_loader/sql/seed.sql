@@ -39,6 +39,6 @@ INSERT INTO personel (kartid, kartno, ad, soyad, isegiristarihi, istencikistarih
 
 INSERT INTO terminaller (kod, ad, Source, Baudrate_Remote_Port, Device_Num, CommPassword, serino,
   aktarimtipi, cihaztipi, modultipi, secim) VALUES
-  ('01', 'Giriş Kapısı', '127.0.0.1', '4370', '1', '0', 'ZD-2911-0001', 'genel', 'SelvanoR', 'pdks', 1),
+  ('01', 'Giriş Kapısı', '127.0.0.1', '4370', '1', '0', 'SVR-0001', 'genel', 'SelvanoR', 'pdks', 1),
   ('02', 'Yemekhane Önü', '127.0.0.1', '4371', '2', '0', '', 'genel', 'SelvanoNorvi', 'ymk-2', 1),
   ('03', 'Çelik Hasır Deposu', '192.168.1.203', '4370', '3', '0', '', 'genel', 'Brennsoft', 'gc-2', 0);

@@ -199,7 +199,7 @@ std::array<QComboBox*, 6> Tfrmgiris::lookupCombos() const {
 
 void Tfrmgiris::FormCreate() {
     setWindowTitle(kCaption);
-    SBXPC1.StartControl();
+    NorviControl1.StartControl();
     const std::optional<QString> suffix =
         ConnectDatabase(dm_, programFolder_ + QStringLiteral("Settings.ini"), prompt_);
     if (!suffix)

@@ -78,7 +78,7 @@ public:
     QAction* TerminalTanimlama1;
     TfrmTerminalTanimlama* frmTerminalTanimlama;
     // The "SelvanoNorvi" terminal control, never visible.
-    TSBXPC SBXPC1;
+    TNorviControl NorviControl1;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -97,7 +97,7 @@ private:
     Prompt& prompt_;
     std::optional<std::vector<qint32>> enrollData_;
     // The last SDK connection object, closed, kept between runs.
-    std::unique_ptr<TZd2911DeviceConnection> sdkConnection_;
+    std::unique_ptr<TDeviceConnection> sdkConnection_;
     bool centred_ = false;
 };
 

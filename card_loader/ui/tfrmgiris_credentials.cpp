@@ -73,7 +73,7 @@ void Tfrmgiris::runCredentials(bool upload) {
     auto progress = std::make_shared<StatusProgress>(
         statusBar(), request->scope == PersonScope::Listed ? request->persons.size() : 1);
     auto devices = std::make_shared<CredentialDevices>(
-        CredentialDevices{SBXPC1, sdkConnection_, *enrollData_});
+        CredentialDevices{NorviControl1, sdkConnection_, *enrollData_});
     // Both runs talk through the one terminal control: the other button waits too.
     QPushButton* other = upload ? BitBtn2 : BitBtn1;
     other->setEnabled(false);

@@ -20,13 +20,13 @@ void exec(QSqlQuery& query, const QString& statement) {
 // Steps 5 and 6: every user of the terminal becomes one ENROLLINFO row.
 void listUsers(DeviceSession& session, QSqlDatabase& dataDb, ByteVector& extraProperty,
                ByteVector& extraData, Prompt& prompt) {
-    extraProperty = TZd2911Tools::EnrollNumberToBytes(QStringLiteral("0"));
+    extraProperty = TDeviceTools::EnrollNumberToBytes(QStringLiteral("0"));
     if (!session.connection().GetDeviceData(kEnrollCode, extraProperty, session.device(),
                                             extraData)) {
         prompt.message(QStringLiteral("get all enroll: Fail"));
         return;
     }
-    const std::vector<UserPtr> users = TZd2911Tools::BytesToUsers(extraData);
+    const std::vector<UserPtr> users = TDeviceTools::BytesToUsers(extraData);
     QSqlQuery insert(dataDb);
     if (!insert.prepare(
             QStringLiteral("insert into ENROLLINFO (No, EnNo, Fp, Priv) values (?, ?, ?, ?)")))
@@ -98,7 +98,7 @@ int cancelAdministrators(DeviceSession& session, QSqlDatabase dataDb, Prompt& pr
     int deleted = 0;
     for (const QString& enrollNumber : administrators) {
         if (session.connection().SetDeviceData(kEnrollCode, extraProperty, session.device(),
-                                               TZd2911Tools::EnrollNumberToBytes(enrollNumber)))
+                                               TDeviceTools::EnrollNumberToBytes(enrollNumber)))
             ++deleted;
     }
     if (deleted > 0)

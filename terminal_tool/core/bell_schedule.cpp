@@ -123,7 +123,7 @@ std::optional<BellList> readBells(DeviceSession& session, Prompt& prompt) {
     ByteVector extraData = NewByteVector(6);
     if (!session.BeginDeviceWork(extraProperty, &prompt))
         return std::nullopt;
-    extraData = TZd2911Tools::ValueToBytes(QString::number(BellTableSelector), kValueType);
+    extraData = TDeviceTools::ValueToBytes(QString::number(BellTableSelector), kValueType);
     std::optional<BellList> bells;
     QString error;
     if (session.connection().GetDeviceData(kBellTableCode, extraProperty, session.device(),
@@ -144,13 +144,13 @@ bool sendBells(DeviceSession& session, const BellRows& rows, Prompt& prompt) {
     ByteVector extraData = NewByteVector(6);
     if (session.BeginDeviceWork(extraProperty, &prompt)) {
         // Always start from the table the terminal holds now: it carries bytes 4 to 7.
-        extraData = TZd2911Tools::ValueToBytes(QString::number(BellTableSelector), kValueType);
+        extraData = TDeviceTools::ValueToBytes(QString::number(BellTableSelector), kValueType);
         if (!session.connection().GetDeviceData(kBellTableCode, extraProperty, session.device(),
                                                 extraData)) {
             prompt.message(QStringLiteral("Get alarm: Fail"));
         } else {
             extraProperty =
-                TZd2911Tools::ValueToBytes(QString::number(BellTableSelector), kValueType);
+                TDeviceTools::ValueToBytes(QString::number(BellTableSelector), kValueType);
             if (encodeBellRows(rows, extraData, &error))
                 sent = session.connection().SetDeviceData(kBellTableCode, extraProperty,
                                                           session.device(), extraData);

@@ -47,11 +47,11 @@ RecordTransfer::RecordTransfer(DeviceSession& session, const ReadRange& range, P
 bool RecordTransfer::readRange(const ReadRange& range, ByteVector& extraProperty,
                                ByteVector& extraData, std::vector<IRecordExt>& records) {
     range.writeRequest(extraProperty, extraData);
-    TZd2911DeviceConnection& connection = session_.connection();
+    TDeviceConnection& connection = session_.connection();
     connection.setProgressHandler(
         [this](qint64 done, qint64 total) { progress_.step(done, total); });
     struct ResetHandler {
-        TZd2911DeviceConnection& connection;
+        TDeviceConnection& connection;
         ~ResetHandler() { connection.setProgressHandler({}); }
     } reset{connection};
     if (!connection.GetDeviceData(ReadRecordsCode, extraProperty, session_.device(), extraData))

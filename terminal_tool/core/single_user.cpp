@@ -68,14 +68,14 @@ bool SingleUserOperations::userCall(Direction direction, int code, int action,
                                     IUserExt& user, ByteVector& extraProperty,
                                     ByteVector& extraData) {
     if (code == CodeEnrollAction)
-        extraProperty = TZd2911Tools::ValueToBytes(QString::number(action), 3);
+        extraProperty = TDeviceTools::ValueToBytes(QString::number(action), 3);
     user.EnrollNumber = trimmedText(userId);
     IEnrollExt& enroll = firstEnroll(user);
     if (code == CodeEnrollAction)
         enroll.EnrollNumber = user.EnrollNumber;
     if (setUp)
         setUp(user, enroll);
-    TZd2911DeviceConnection& connection = session_.connection();
+    TDeviceConnection& connection = session_.connection();
     return direction == Direction::Get
                ? connection.GetUserData(code, extraProperty, user, extraData)
                : connection.SetUserData(code, extraProperty, user, extraData);
@@ -258,7 +258,7 @@ bool SingleUserOperations::setPrivilege(const QString& userId, int privilegeInde
 
 bool SingleUserOperations::clearUser(const QString& userId) {
     ByteVector noProperty;
-    const ByteVector extraData = TZd2911Tools::EnrollNumberToBytes(trimmedText(userId));
+    const ByteVector extraData = TDeviceTools::EnrollNumberToBytes(trimmedText(userId));
     const bool ok =
         session_.connection().SetDeviceData(CodeUserList, noProperty, session_.device(), extraData);
     return report(ok, QStringLiteral("Clear one user: Success"),
@@ -321,9 +321,9 @@ bool SingleUserOperations::writeDetail(const QString& userId, int privilegeIndex
         // The finger bits are not kept: the record carries the password and card kinds only.
         enroll.EnrollKinds = 0;
         if (!trimmedText(typed.password).isEmpty())
-            enroll.EnrollKinds = TZd2911Tools::AddEnrollKind(enroll.EnrollKinds, KindPassword);
+            enroll.EnrollKinds = TDeviceTools::AddEnrollKind(enroll.EnrollKinds, KindPassword);
         if (!trimmedText(typed.cardId).isEmpty())
-            enroll.EnrollKinds = TZd2911Tools::AddEnrollKind(enroll.EnrollKinds, KindCard);
+            enroll.EnrollKinds = TDeviceTools::AddEnrollKind(enroll.EnrollKinds, KindCard);
         user.UserName = typed.userName;
         user.ExtraInfo = typed.extInfo;
         user.Enabled = typed.enabled;

@@ -30,9 +30,9 @@ QStringList EnrollRowFiller::rowColumns(int serial, const IUserExt& user) {
     const int kinds = user.Enrolls.empty() ? 0 : user.Enrolls.front().EnrollKinds;
     QStringList columns = {QString::number(serial), user.EnrollNumber, user.UserName};
     for (int k = 0; k < FingerSlotCount; ++k)
-        columns << yesNo(TZd2911Tools::HasEnrollKind(kinds, k));
-    columns << yesNo(TZd2911Tools::HasEnrollKind(kinds, KindPassword))
-            << yesNo(TZd2911Tools::HasEnrollKind(kinds, KindCard)) << PrivilegeName(user.Privilege);
+        columns << yesNo(TDeviceTools::HasEnrollKind(kinds, k));
+    columns << yesNo(TDeviceTools::HasEnrollKind(kinds, KindPassword))
+            << yesNo(TDeviceTools::HasEnrollKind(kinds, KindCard)) << PrivilegeName(user.Privilege);
     return columns;
 }
 
@@ -70,7 +70,7 @@ std::unique_ptr<EnrollRowFiller> WholeTransfer::filler() {
 
 bool WholeTransfer::listRead(const QString& enrollNumber, ByteVector& extraProperty,
                              ByteVector& extraData) {
-    extraProperty = TZd2911Tools::EnrollNumberToBytes(enrollNumber);
+    extraProperty = TDeviceTools::EnrollNumberToBytes(enrollNumber);
     return session_.connection().GetDeviceData(CodeUserList, extraProperty, session_.device(),
                                                extraData);
 }
@@ -99,7 +99,7 @@ bool WholeTransfer::receiveAll(const QString& backupPath, const QString& setting
             prompt_.message(QStringLiteral("[get all enroll: Fail] HATA!!!!data alınamadı.."));
             return false;
         }
-        state_.wholeSet = TZd2911Tools::BytesToUsers(extraData);
+        state_.wholeSet = TDeviceTools::BytesToUsers(extraData);
         state_.loadedUsers = state_.wholeSet;
         // The detail reads do not use the list answer; sending it along with every one of them
         // would make the traffic grow with the square of the user count.
@@ -112,7 +112,7 @@ bool WholeTransfer::receiveAll(const QString& backupPath, const QString& setting
         const bool complete = readDetails(state_.loadedUsers, *rows, extraProperty, extraData,
                                           QStringLiteral("Get all enroll data fail"));
         const bool saved =
-            complete && TZd2911EnrollFile::SaveAllEnrolls(backupPath, state_.wholeSet);
+            complete && TEnrollFile::SaveAllEnrolls(backupPath, state_.wholeSet);
         prompt_.message(saved ? QStringLiteral("Tüm data alındı....")
                               : QStringLiteral("HATA!!!!data alınamadı.."));
         return saved;
@@ -125,7 +125,7 @@ bool WholeTransfer::loadBackup(const QString& backupPath) {
         prompt_.message(QStringLiteral("Önce cihazdan tüm datayı alınız...."));
         return false;
     }
-    if (!TZd2911EnrollFile::LoadAllEnrolls(backupPath, state_.wholeSet)) {
+    if (!TEnrollFile::LoadAllEnrolls(backupPath, state_.wholeSet)) {
         prompt_.message(QStringLiteral("[open all enroll fail], dosya okunamadı.."));
         return false;
     }
@@ -169,13 +169,13 @@ bool WholeTransfer::listOnly() {
     ByteVector extraProperty = NewByteVector(2);
     ByteVector extraData = NewByteVector(6);
     return runWithDeviceWork(session_, extraProperty, prompt_, [&] {
-        ByteVector allUsers = TZd2911Tools::EnrollNumberToBytes(QStringLiteral("0"));
+        ByteVector allUsers = TDeviceTools::EnrollNumberToBytes(QStringLiteral("0"));
         if (!session_.connection().GetDeviceData(CodeUserList, allUsers, session_.device(),
                                                  extraData)) {
             prompt_.message(QStringLiteral("get all enroll: Fail"));
             return false;
         }
-        const std::vector<UserPtr> users = TZd2911Tools::BytesToUsers(extraData);
+        const std::vector<UserPtr> users = TDeviceTools::BytesToUsers(extraData);
         rows_.clearRows();
         const auto rows = filler();
         for (const UserPtr& user : users)
@@ -192,7 +192,7 @@ bool WholeTransfer::oneUser(const QString& userId) {
             prompt_.message(QStringLiteral("get user enroll: Fail"));
             return false;
         }
-        const std::vector<UserPtr> users = TZd2911Tools::BytesToUsers(extraData);
+        const std::vector<UserPtr> users = TDeviceTools::BytesToUsers(extraData);
         extraData = NewByteVector(6);
         rows_.clearRows();
         const auto rows = filler();

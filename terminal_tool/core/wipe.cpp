@@ -18,7 +18,7 @@ bool wipeAllEnrollments(DeviceSession& session, Prompt& prompt) {
     if (!session.BeginDeviceWork(extraProperty, &prompt))
         return false;
     // Enroll number 0 stands for all users.
-    extraData = TZd2911Tools::EnrollNumberToBytes(QStringLiteral("0"));
+    extraData = TDeviceTools::EnrollNumberToBytes(QStringLiteral("0"));
     const bool wiped =
         session.connection().SetDeviceData(14, extraProperty, session.device(), extraData);
     prompt.message(wiped ? QStringLiteral("Tüm datalar silindi...")

@@ -144,7 +144,7 @@ private Q_SLOTS:
         d.IpAddress = QStringLiteral("127.0.0.1");
         d.NetworkPort = terminal.port();
         d.TimeoutMs = 1000;
-        TZd2911DeviceConnection c;
+        TDeviceConnection c;
         QVERIFY(c.OpenConnection(d) > 0);
         ByteVector prop = NewByteVector(2);
         const ByteVector request = {10, 1, 1, 24, 3, 5};

@@ -72,7 +72,7 @@ private:
     bool overPty_;
     EmulatorProcess emulator_;
     IDevice device_;
-    TZd2911DeviceConnection connection_;
+    TDeviceConnection connection_;
     ByteVector prop_ = NewByteVector(2);
 
     QJsonObject state() const { return emulator_.state(); }
@@ -104,18 +104,18 @@ private Q_SLOTS:
     }
 
     void bellTable() {
-        ByteVector data = TZd2911Tools::ValueToBytes("65", 3);
+        ByteVector data = TDeviceTools::ValueToBytes("65", 3);
         QVERIFY(connection_.GetDeviceData(2, prop_, device_, data));
         QCOMPARE(data, pattern(9, 192));
 
         data[0] = 8;
         data[1] = 30;
-        ByteVector selector = TZd2911Tools::ValueToBytes("65", 3);
+        ByteVector selector = TDeviceTools::ValueToBytes("65", 3);
         QVERIFY(connection_.SetDeviceData(2, selector, device_, data));
         QCOMPARE(state()["bells"].toString(), hex(data));
 
         // Another selector or a short table is refused and changes nothing.
-        ByteVector other = TZd2911Tools::ValueToBytes("64", 3);
+        ByteVector other = TDeviceTools::ValueToBytes("64", 3);
         ByteVector answer = other;
         QVERIFY(!connection_.GetDeviceData(2, prop_, device_, answer));
         QCOMPARE(answer, other);
@@ -141,13 +141,13 @@ private Q_SLOTS:
     void recordsInRangeThenCleared() {
         ByteVector data = {10, 1, 1, 11, 3, 5};
         QVERIFY(connection_.GetDeviceData(13, prop_, device_, data));
-        const auto records = TZd2911Tools::BytesToRecords(data);
+        const auto records = TDeviceTools::BytesToRecords(data);
         QCOMPARE(records.size(), std::size_t(1));
         QCOMPARE(records[0].EnrollNumber, QStringLiteral("42"));
 
         ByteVector before = {10, 1, 1, 11, 3, 4};
         QVERIFY(connection_.GetDeviceData(13, prop_, device_, before));
-        QVERIFY(TZd2911Tools::BytesToRecords(before).empty());
+        QVERIFY(TDeviceTools::BytesToRecords(before).empty());
 
         QVERIFY(connection_.SetDeviceData(13, prop_, device_, data));
         QVERIFY(state()["records"].toArray().isEmpty());
@@ -165,17 +165,17 @@ private Q_SLOTS:
         QFETCH(QString, which);
         QFETCH(bool, ok);
         QFETCH(QStringList, numbers);
-        ByteVector p = TZd2911Tools::EnrollNumberToBytes(which);
+        ByteVector p = TDeviceTools::EnrollNumberToBytes(which);
         ByteVector data = NewByteVector(6);
         QCOMPARE(connection_.GetDeviceData(14, p, device_, data), ok);
         if (!ok)
             return;
         QStringList got;
-        for (const UserPtr& u : TZd2911Tools::BytesToUsers(data))
+        for (const UserPtr& u : TDeviceTools::BytesToUsers(data))
             got << u->EnrollNumber;
         QCOMPARE(got, numbers);
         if (which == "0") {
-            const auto users = TZd2911Tools::BytesToUsers(data);
+            const auto users = TDeviceTools::BytesToUsers(data);
             QCOMPARE(users[0]->UserName, QStringLiteral("AHMET"));
             QCOMPARE(users[2]->UserName, QStringLiteral("AYŞE"));
             QCOMPARE(users[2]->Privilege, 8);
@@ -199,17 +199,17 @@ private Q_SLOTS:
         QFETCH(bool, emptyProperty);
         QFETCH(bool, ok);
         QFETCH(int, left);
-        ByteVector p = emptyProperty ? ByteVector() : TZd2911Tools::EnrollNumberToBytes("0");
+        ByteVector p = emptyProperty ? ByteVector() : TDeviceTools::EnrollNumberToBytes("0");
         QCOMPARE(
-            connection_.SetDeviceData(14, p, device_, TZd2911Tools::EnrollNumberToBytes(number)),
+            connection_.SetDeviceData(14, p, device_, TDeviceTools::EnrollNumberToBytes(number)),
             ok);
         QCOMPARE(state()["users"].toArray().size(), left);
     }
 
     void communicationStatus() {
-        QVERIFY(connection_.SetDeviceData(16, prop_, device_, TZd2911Tools::ValueToBytes("1", 3)));
+        QVERIFY(connection_.SetDeviceData(16, prop_, device_, TDeviceTools::ValueToBytes("1", 3)));
         QCOMPARE(state()["comm_status"].toInt(), 1);
-        QVERIFY(connection_.SetDeviceData(16, prop_, device_, TZd2911Tools::ValueToBytes("0", 3)));
+        QVERIFY(connection_.SetDeviceData(16, prop_, device_, TDeviceTools::ValueToBytes("0", 3)));
         QCOMPARE(state()["comm_status"].toInt(), 0);
     }
 
@@ -281,7 +281,7 @@ private Q_SLOTS:
         const QJsonObject original = userIn(state(), "42");
 
         QVERIFY(
-            connection_.SetDeviceData(14, prop_, device_, TZd2911Tools::EnrollNumberToBytes("0")));
+            connection_.SetDeviceData(14, prop_, device_, TDeviceTools::EnrollNumberToBytes("0")));
         QVERIFY(state()["users"].toArray().isEmpty());
         QVERIFY(connection_.SetUserData(1, prop_, *u, data));
         const QJsonObject restored = userIn(state(), "42");
@@ -319,7 +319,7 @@ private Q_SLOTS:
         QFETCH(int, finger);
         QFETCH(bool, ok);
         QFETCH(QString, value);
-        ByteVector p = TZd2911Tools::ValueToBytes(QString::number(action), 3);
+        ByteVector p = TDeviceTools::ValueToBytes(QString::number(action), 3);
         UserPtr u = userNumbered(number);
         u->Enrolls[0].EnrollKinds = finger;
         u->Enrolls[0].FingerprintData = NewByteVector(FingerprintTemplateSize);
@@ -392,7 +392,7 @@ private Q_SLOTS:
         QFETCH(QString, fingers);
         QFETCH(QString, password);
         QFETCH(QString, card);
-        ByteVector p = TZd2911Tools::ValueToBytes(QString::number(action), 3);
+        ByteVector p = TDeviceTools::ValueToBytes(QString::number(action), 3);
         UserPtr u = userNumbered(number);
         IEnrollExt& e = u->Enrolls[0];
         e.EnrollKinds = finger;

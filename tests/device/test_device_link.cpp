@@ -46,7 +46,7 @@ private Q_SLOTS:
         IDevice d = tcpDevice(emulator);
         d.DeviceNumber = deviceNumber;
         d.Password = password;
-        TZd2911DeviceConnection c;
+        TDeviceConnection c;
         QCOMPARE(c.OpenConnection(d) > 0, connected);
         QCOMPARE(c.IsOpen(), connected);
     }
@@ -59,12 +59,12 @@ private Q_SLOTS:
         EmulatorProcess emulator;
         QVERIFY2(emulator.start(state), qPrintable(emulator.errorText()));
         IDevice d = tcpDevice(emulator);
-        TZd2911DeviceConnection c;
+        TDeviceConnection c;
         QVERIFY(c.OpenConnection(d) > 0);
         ByteVector prop = NewByteVector(2);
         ByteVector data = dateRange(2010, 1, 1, 2011, 3, 5);
         QVERIFY(c.GetDeviceData(13, prop, d, data));
-        const auto records = TZd2911Tools::BytesToRecords(data);
+        const auto records = TDeviceTools::BytesToRecords(data);
         QCOMPARE(records.size(), std::size_t(2));
         QCOMPARE(records[0].EnrollNumber, QStringLiteral("0042"));
         QCOMPARE(records[0].TerminalNumber, 3);
@@ -81,15 +81,15 @@ private Q_SLOTS:
         EmulatorProcess emulator;
         QVERIFY2(emulator.start(), qPrintable(emulator.errorText()));
         IDevice d = tcpDevice(emulator);
-        TZd2911DeviceConnection c;
+        TDeviceConnection c;
         QVERIFY(c.OpenConnection(d) > 0);
         ByteVector prop = NewByteVector(2);
-        QVERIFY(c.SetDeviceData(16, prop, d, TZd2911Tools::ValueToBytes("1", 3)));
+        QVERIFY(c.SetDeviceData(16, prop, d, TDeviceTools::ValueToBytes("1", 3)));
         QCOMPARE(emulator.state()["comm_status"].toInt(), 1);
         ByteVector data = NewByteVector(6);
         QVERIFY(c.GetDeviceData(16, prop, d, data));
-        QCOMPARE(data, TZd2911Tools::ValueToBytes("1", 3));
-        QVERIFY(c.SetDeviceData(16, prop, d, TZd2911Tools::ValueToBytes("0", 3)));
+        QCOMPARE(data, TDeviceTools::ValueToBytes("1", 3));
+        QVERIFY(c.SetDeviceData(16, prop, d, TDeviceTools::ValueToBytes("0", 3)));
         QCOMPARE(emulator.state()["comm_status"].toInt(), 0);
     }
 
@@ -117,7 +117,7 @@ private Q_SLOTS:
         QVERIFY2(emulator.start(EmulatorProcess::defaultState(), options),
                  qPrintable(emulator.errorText()));
         IDevice d = tcpDevice(emulator);
-        TZd2911DeviceConnection c;
+        TDeviceConnection c;
         QVERIFY(c.OpenConnection(d) > 0);
         ByteVector prop = NewByteVector(2);
         const ByteVector request = dateRange(2010, 1, 1, 2030, 12, 31);
@@ -143,10 +143,10 @@ private Q_SLOTS:
         QVERIFY2(emulator.start(EmulatorProcess::defaultState(), options),
                  qPrintable(emulator.errorText()));
         IDevice d = tcpDevice(emulator);
-        TZd2911DeviceConnection c;
+        TDeviceConnection c;
         QVERIFY(c.OpenConnection(d) > 0);
         ByteVector prop = NewByteVector(2);
-        QVERIFY(!c.SetDeviceData(16, prop, d, TZd2911Tools::ValueToBytes("1", 3)));
+        QVERIFY(!c.SetDeviceData(16, prop, d, TDeviceTools::ValueToBytes("1", 3)));
         QVERIFY(c.IsOpen());
         ByteVector data = NewByteVector(2);
         QVERIFY(c.GetDeviceData(10, prop, d, data));
@@ -159,7 +159,7 @@ private Q_SLOTS:
         QVERIFY2(emulator.start(EmulatorProcess::defaultState(), options),
                  qPrintable(emulator.errorText()));
         IDevice d = tcpDevice(emulator);
-        TZd2911DeviceConnection c;
+        TDeviceConnection c;
         QVERIFY(c.OpenConnection(d) > 0);
         ByteVector prop = NewByteVector(2);
         ByteVector data = NewByteVector(2);
@@ -175,7 +175,7 @@ private Q_SLOTS:
                  qPrintable(emulator.errorText()));
         IDevice d = tcpDevice(emulator);
         d.TimeoutMs = 500;
-        TZd2911DeviceConnection c;
+        TDeviceConnection c;
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(c.OpenConnection(d), 0);
@@ -188,7 +188,7 @@ private Q_SLOTS:
         QVERIFY2(emulator.start(), qPrintable(emulator.errorText()));
         IDevice d = tcpDevice(emulator);
         for (int i = 0; i < 3; ++i) {
-            TZd2911DeviceConnection c;
+            TDeviceConnection c;
             QVERIFY(c.OpenConnection(d) > 0);
             ByteVector prop = NewByteVector(2);
             ByteVector data = NewByteVector(2);
@@ -203,7 +203,7 @@ private Q_SLOTS:
         QVERIFY2(emulator.start(EmulatorProcess::defaultState(), options),
                  qPrintable(emulator.errorText()));
         IDevice d = tcpDevice(emulator);
-        TZd2911DeviceConnection c;
+        TDeviceConnection c;
         QVERIFY(c.OpenConnection(d) > 0);
         QList<qint64> steps;
         qint64 total = 0;
@@ -217,7 +217,7 @@ private Q_SLOTS:
         QVERIFY(steps.size() > 1);
         QCOMPARE(steps.last(), total);
         QCOMPARE(qint64(data.size()), total);
-        const auto records = TZd2911Tools::BytesToRecords(data);
+        const auto records = TDeviceTools::BytesToRecords(data);
         QCOMPARE(records.size(), std::size_t(50000));
         QVERIFY(std::is_sorted(records.begin(), records.end(), [](const auto& a, const auto& b) {
             return a.RecordTime < b.RecordTime;
@@ -230,7 +230,7 @@ private Q_SLOTS:
         QVERIFY2(emulator.start(), qPrintable(emulator.errorText()));
         IDevice d = tcpDevice(emulator);
         emulator.stop();
-        TZd2911DeviceConnection c;
+        TDeviceConnection c;
         QCOMPARE(c.OpenConnection(d), 0);
         QVERIFY(!c.IsOpen());
     }

@@ -63,7 +63,7 @@ private Q_SLOTS:
         QCOMPARE(d.DeviceNumber, 1);
         QCOMPARE(d.Password, QStringLiteral("0"));
         QCOMPARE(d.ConnectOption, 5);
-        QCOMPARE(d.Model, QStringLiteral("ZDC2911"));
+        QCOMPARE(d.Model, QStringLiteral("SVR100"));
         QCOMPARE(d.ConnectionKind, kind);
         QCOMPARE(d.BaudRate, baud);
         QCOMPARE(d.IpAddress.isEmpty(), !addressSet);
@@ -117,7 +117,7 @@ private Q_SLOTS:
         const TerminalRecord r = row("ethernet", emulator_);
         QVERIFY(session.OpenSession(r));
         IDevice* firstDevice = &session.device();
-        TZd2911DeviceConnection* firstConnection = &session.connection();
+        TDeviceConnection* firstConnection = &session.connection();
         // The emulator serves one client at a time: the second opening only gets through when
         // the first link was closed.
         QVERIFY(session.OpenSession(r));

@@ -34,7 +34,7 @@ IUserExt listUser() {
     u.EnrollNumber = QStringLiteral("42");
     u.UserName = QStringLiteral("AHMET");
     u.Enrolls[0].EnrollNumber = QStringLiteral("42");
-    u.Enrolls[0].EnrollKinds = TZd2911Tools::AddEnrollKind(TZd2911Tools::AddEnrollKind(0, 0), 10);
+    u.Enrolls[0].EnrollKinds = TDeviceTools::AddEnrollKind(TDeviceTools::AddEnrollKind(0, 0), 10);
     return u;
 }
 
@@ -67,11 +67,11 @@ IUserExt fullUser(const QString& number, int fingers) {
     e.Password = QStringLiteral(" 12 ");
     e.CardNumber = QStringLiteral("99887766");
     for (int k = 0; k < fingers; ++k) {
-        e.EnrollKinds = TZd2911Tools::AddEnrollKind(e.EnrollKinds, k * 2);
+        e.EnrollKinds = TDeviceTools::AddEnrollKind(e.EnrollKinds, k * 2);
         for (int i = 0; i < FingerprintTemplateSize; ++i)
             e.FingerprintData.push_back(static_cast<std::uint8_t>(i * 7 + k));
     }
-    e.EnrollKinds = TZd2911Tools::AddEnrollKind(e.EnrollKinds, 11);
+    e.EnrollKinds = TDeviceTools::AddEnrollKind(e.EnrollKinds, 11);
     return u;
 }
 
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("sequence");
         QTest::addColumn<QByteArray>("payload");
         const auto busy =
-            wire::encodeDeviceRequest(16, NewByteVector(2), TZd2911Tools::ValueToBytes("1", 3));
+            wire::encodeDeviceRequest(16, NewByteVector(2), TDeviceTools::ValueToBytes("1", 3));
         const auto read = wire::encodeDeviceRequest(13, NewByteVector(2), {10, 1, 1, 11, 3, 5});
         QTest::newRow("login request")
             << "login-request" << int(frame::Login) << 0 << 1 << QByteArray("0");
@@ -193,7 +193,7 @@ private Q_SLOTS:
 
     void recordsMatchTheDocument() {
         QCOMPARE(wire::encodeRecords(exampleRecords()), examples_.value("records"));
-        const auto records = TZd2911Tools::BytesToRecords(examples_.value("records"));
+        const auto records = TDeviceTools::BytesToRecords(examples_.value("records"));
         QCOMPARE(records.size(), std::size_t(3));
         QCOMPARE(records[1].EnrollNumber, QStringLiteral("0042"));
         QCOMPARE(records[1].RecordTime, QDateTime(QDate(2011, 3, 5), QTime(8, 31, 0)));
@@ -268,7 +268,7 @@ private Q_SLOTS:
         ::tzset();
     }
 
-    void noRecords() { QVERIFY(TZd2911Tools::BytesToRecords(wire::encodeRecords({})).empty()); }
+    void noRecords() { QVERIFY(TDeviceTools::BytesToRecords(wire::encodeRecords({})).empty()); }
 
     void malformedAnswersThrow_data() {
         QTest::addColumn<QString>("example");
@@ -282,9 +282,9 @@ private Q_SLOTS:
         const ByteVector whole = examples_.value(example);
         const auto decode = [users](const ByteVector& b) {
             if (users)
-                TZd2911Tools::BytesToUsers(b);
+                TDeviceTools::BytesToUsers(b);
             else
-                TZd2911Tools::BytesToRecords(b);
+                TDeviceTools::BytesToRecords(b);
         };
         // Every truncation and a trailing byte are malformed, never a shorter list.
         for (std::size_t n = 0; n < whole.size(); ++n)
@@ -302,11 +302,11 @@ private Q_SLOTS:
 
     void userListMatchesTheDocument() {
         QCOMPARE(wire::encodeUsers({listUser()}), examples_.value("user-list"));
-        const auto users = TZd2911Tools::BytesToUsers(examples_.value("user-list"));
+        const auto users = TDeviceTools::BytesToUsers(examples_.value("user-list"));
         QCOMPARE(users.size(), std::size_t(1));
         compareUsers(*users[0], listUser());
-        QVERIFY(TZd2911Tools::HasEnrollKind(users[0]->Enrolls[0].EnrollKinds, 10));
-        QVERIFY(!TZd2911Tools::HasEnrollKind(users[0]->Enrolls[0].EnrollKinds, 11));
+        QVERIFY(TDeviceTools::HasEnrollKind(users[0]->Enrolls[0].EnrollKinds, 10));
+        QVERIFY(!TDeviceTools::HasEnrollKind(users[0]->Enrolls[0].EnrollKinds, 11));
     }
 
     void userRequestMatchesTheDocument() {
@@ -315,7 +315,7 @@ private Q_SLOTS:
         u.Enrolls[0].EnrollNumber = QStringLiteral("7");
         u.Enrolls[0].CardNumber = QStringLiteral("99887766");
         const ByteVector payload =
-            wire::encodeUserRequest(7, TZd2911Tools::ValueToBytes("7", 3), {}, u);
+            wire::encodeUserRequest(7, TDeviceTools::ValueToBytes("7", 3), {}, u);
         QCOMPARE(payload, examples_.value("set-card-payload"));
         const wire::UserRequest q = wire::decodeUserRequest(payload);
         QCOMPARE(q.code, std::uint8_t(7));
@@ -343,19 +343,19 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(bool, has);
         QFETCH(int, added);
-        QCOMPARE(TZd2911Tools::HasEnrollKind(mask, kind), has);
-        QCOMPARE(TZd2911Tools::AddEnrollKind(mask, kind), added);
+        QCOMPARE(TDeviceTools::HasEnrollKind(mask, kind), has);
+        QCOMPARE(TDeviceTools::AddEnrollKind(mask, kind), added);
     }
 
     void oneEnrollFileMatchesTheDocument() {
         QTemporaryDir dir;
         const QString path = dir.filePath("OD_42.db");
-        QVERIFY(TZd2911EnrollFile::SaveOneEnroll(path, listUser()));
+        QVERIFY(TEnrollFile::SaveOneEnroll(path, listUser()));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), asBytes(examples_.value("one-enroll-file")));
         IUserExt loaded;
-        QVERIFY(TZd2911EnrollFile::LoadOneEnroll(path, loaded));
+        QVERIFY(TEnrollFile::LoadOneEnroll(path, loaded));
         compareUsers(loaded, listUser());
     }
 
@@ -365,15 +365,15 @@ private Q_SLOTS:
         std::vector<UserPtr> users;
         for (int i = 0; i < 4; ++i)
             users.push_back(std::make_shared<IUserExt>(fullUser(QString::number(i + 1), i)));
-        QVERIFY(TZd2911EnrollFile::SaveAllEnrolls(path, users));
+        QVERIFY(TEnrollFile::SaveAllEnrolls(path, users));
         std::vector<UserPtr> loaded;
-        QVERIFY(TZd2911EnrollFile::LoadAllEnrolls(path, loaded));
+        QVERIFY(TEnrollFile::LoadAllEnrolls(path, loaded));
         QCOMPARE(loaded.size(), users.size());
         for (std::size_t i = 0; i < users.size(); ++i)
             compareUsers(*loaded[i], *users[i]);
         // An empty set is a valid file too.
-        QVERIFY(TZd2911EnrollFile::SaveAllEnrolls(path, {}));
-        QVERIFY(TZd2911EnrollFile::LoadAllEnrolls(path, loaded));
+        QVERIFY(TEnrollFile::SaveAllEnrolls(path, {}));
+        QVERIFY(TEnrollFile::LoadAllEnrolls(path, loaded));
         QVERIFY(loaded.empty());
     }
 
@@ -394,7 +394,7 @@ private Q_SLOTS:
         const QString path = dir.filePath("allenroll.fpt");
         const std::vector<UserPtr> saved = {
             std::make_shared<IUserExt>(fullUser(QStringLiteral("1"), 2))};
-        QVERIFY(TZd2911EnrollFile::SaveAllEnrolls(path, saved));
+        QVERIFY(TEnrollFile::SaveAllEnrolls(path, saved));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QByteArray bytes = file.readAll();
@@ -408,7 +408,7 @@ private Q_SLOTS:
         else if (damage == "flip")
             bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x10);
         else if (damage == "other kind")
-            QVERIFY(TZd2911EnrollFile::SaveOneEnroll(path, *saved[0]));
+            QVERIFY(TEnrollFile::SaveOneEnroll(path, *saved[0]));
         else if (damage == "version")
             bytes[4] = 2;
         else if (damage == "foreign")
@@ -422,7 +422,7 @@ private Q_SLOTS:
         }
         const UserPtr before = std::make_shared<IUserExt>(fullUser(QStringLiteral("9"), 1));
         std::vector<UserPtr> users = {before};
-        QVERIFY(!TZd2911EnrollFile::LoadAllEnrolls(path, users));
+        QVERIFY(!TEnrollFile::LoadAllEnrolls(path, users));
         QCOMPARE(users.size(), std::size_t(1));
         QCOMPARE(users[0], before);
     }

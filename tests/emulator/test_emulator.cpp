@@ -64,12 +64,12 @@ private Q_SLOTS:
         EmulatorProcess emulator;
         QVERIFY2(emulator.start(state), qPrintable(emulator.errorText()));
         IDevice d = tcpDevice(emulator);
-        TZd2911DeviceConnection c;
+        TDeviceConnection c;
         QCOMPARE(c.OpenConnection(d) > 0, connects);
         if (!connects)
             return;
         ByteVector prop = NewByteVector(2);
-        QCOMPARE(c.SetDeviceData(16, prop, d, TZd2911Tools::ValueToBytes("1", 3)), statusAccepted);
+        QCOMPARE(c.SetDeviceData(16, prop, d, TDeviceTools::ValueToBytes("1", 3)), statusAccepted);
     }
 
     void badStateFilesAreReported_data() {
@@ -94,7 +94,7 @@ private Q_SLOTS:
         EmulatorProcess emulator;
         QVERIFY2(emulator.start(state), qPrintable(emulator.errorText()));
         IDevice d = tcpDevice(emulator);
-        TZd2911DeviceConnection c;
+        TDeviceConnection c;
         QVERIFY(c.OpenConnection(d) > 0);
         ByteVector prop = NewByteVector(2);
         QVERIFY(c.SetDeviceData(13, prop, d, NewByteVector(6)));
@@ -125,7 +125,7 @@ private Q_SLOTS:
         EmulatorProcess emulator;
         QVERIFY2(emulator.start(state), qPrintable(emulator.errorText()));
         IDevice d = tcpDevice(emulator);
-        TZd2911DeviceConnection c;
+        TDeviceConnection c;
         QVERIFY(c.OpenConnection(d) > 0);
         QMap<QString, QString> expected{{"1", "A"}, {"2", "B"}, {"3", "C"}};
         for (const QString& change : changes) {
@@ -162,15 +162,15 @@ private Q_SLOTS:
 
         // Later saves keep them (a large record list is written from its kept text).
         IDevice d = tcpDevice(emulator);
-        TZd2911DeviceConnection c;
+        TDeviceConnection c;
         QVERIFY(c.OpenConnection(d) > 0);
         ByteVector prop = NewByteVector(2);
-        QVERIFY(c.SetDeviceData(16, prop, d, TZd2911Tools::ValueToBytes("1", 3)));
+        QVERIFY(c.SetDeviceData(16, prop, d, TDeviceTools::ValueToBytes("1", 3)));
         QJsonObject saved = emulator.state();
         QCOMPARE(saved["comm_status"].toInt(), 1);
         QCOMPARE(saved["records"].toArray(), records);
         QVERIFY(c.SetDeviceData(13, prop, d, NewByteVector(6)));
-        QVERIFY(c.SetDeviceData(16, prop, d, TZd2911Tools::ValueToBytes("0", 3)));
+        QVERIFY(c.SetDeviceData(16, prop, d, TDeviceTools::ValueToBytes("0", 3)));
         saved = emulator.state();
         QVERIFY(saved["records"].toArray().isEmpty());
         QCOMPARE(saved["comm_status"].toInt(), 0);

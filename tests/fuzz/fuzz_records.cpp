@@ -4,7 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
-        const auto records = TZd2911Tools::BytesToRecords(ByteVector(data, data + size));
+        const auto records = TDeviceTools::BytesToRecords(ByteVector(data, data + size));
         // What decodes must encode again to a list that decodes the same.
         std::vector<wire::WireRecord> again;
         for (const IRecordExt& r : records)

@@ -5,7 +5,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const ByteVector bytes(data, data + size);
     try {
-        const auto users = TZd2911Tools::BytesToUsers(bytes);
+        const auto users = TDeviceTools::BytesToUsers(bytes);
         for (const UserPtr& u : users) {
             if (!u || u->Enrolls.empty())
                 __builtin_trap();

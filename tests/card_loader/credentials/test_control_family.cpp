@@ -1,7 +1,7 @@
 // The terminal control against the emulated "SelvanoNorvi" terminal (--family control).
 
 #include "control_codec.h"
-#include "control_sbxpc.h"
+#include "norvi_control.h"
 #include "emulator_process.h"
 
 #include <QElapsedTimer>
@@ -33,7 +33,7 @@ EmulatorOptions controlFamily(const QStringList& arguments = {}) {
     return options;
 }
 
-qint32 lastError(TSBXPC& c) {
+qint32 lastError(TNorviControl& c) {
     qint32 code = -1;
     c.ReadLastError(code);
     return code;
@@ -75,7 +75,7 @@ private Q_SLOTS:
         QFETCH(int, password);
         EmulatorProcess emu;
         QVERIFY2(emu.start(stateWithUser7(), controlFamily()), qPrintable(emu.errorText()));
-        TSBXPC c;
+        TNorviControl c;
         QVERIFY(!c.OpenTcpLink(machine, ip_, emu.port(), password));
         QCOMPARE(lastError(c), qint32(ErrLoginRefused));
         QVERIFY(!c.isLinked());
@@ -88,7 +88,7 @@ private Q_SLOTS:
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         const quint16 deadPort = probe.serverPort();
         probe.close();
-        TSBXPC c;
+        TNorviControl c;
         c.setTimeoutMs(2000);
         QElapsedTimer t;
         t.start();
@@ -102,7 +102,7 @@ private Q_SLOTS:
     void writesOnlyInWriteMode() {
         EmulatorProcess emu;
         QVERIFY(emu.start(stateWithUser7(), controlFamily()));
-        TSBXPC c;
+        TNorviControl c;
         QVERIFY(c.OpenTcpLink(1, ip_, emu.port(), 0));
         QVERIFY(!c.WriteEnrollment(1, 42, 1, BackupCard, 0, buffer_, 99887766));
         QCOMPARE(lastError(c), qint32(ErrNotWriteMode));
@@ -115,7 +115,7 @@ private Q_SLOTS:
     void writeMakesUserRemoveKeepsTheRest() {
         EmulatorProcess emu;
         QVERIFY(emu.start(stateWithUser7(), controlFamily()));
-        TSBXPC c;
+        TNorviControl c;
         QVERIFY(c.OpenTcpLink(1, ip_, emu.port(), 0));
         QVERIFY(c.SetDeviceEnabled(1, 0));
         QVERIFY(c.WriteEnrollment(1, 42, 1, BackupCard, 0, buffer_, 99887766));
@@ -158,7 +158,7 @@ private Q_SLOTS:
         QFETCH(int, code);
         EmulatorProcess emu;
         QVERIFY(emu.start(stateWithUser7(), controlFamily()));
-        TSBXPC c;
+        TNorviControl c;
         QVERIFY(c.OpenTcpLink(1, ip_, emu.port(), 0));
         QVERIFY(c.SetDeviceEnabled(1, 0));
         QVERIFY(!c.WriteEnrollment(machine, enroll, enrollMachine, backup, 0, buffer_, value));
@@ -189,7 +189,7 @@ private Q_SLOTS:
         QFETCH(bool, linked);
         EmulatorProcess emu;
         QVERIFY(emu.start(stateWithUser7(), controlFamily(arguments)));
-        TSBXPC c;
+        TNorviControl c;
         c.setTimeoutMs(2000);
         QVERIFY(c.OpenTcpLink(1, ip_, emu.port(), 0));
         QCOMPARE(c.SetDeviceEnabled(1, 0), enabled);
@@ -209,7 +209,7 @@ private Q_SLOTS:
         QFETCH(bool, switchBack);
         EmulatorProcess emu;
         QVERIFY(emu.start(EmulatorProcess::defaultState(), controlFamily()));
-        TSBXPC c;
+        TNorviControl c;
         QVERIFY(c.OpenTcpLink(1, ip_, emu.port(), 0));
         for (int enroll : {1, 2, 3}) {
             QVERIFY(c.SetDeviceEnabled(1, 0));

@@ -96,8 +96,8 @@ class TestCredentialRun : public QObject {
 
     ScriptedPrompt prompt_{QStringLiteral("cardpush")};
     LineCollector memo_;
-    TSBXPC control_;
-    std::unique_ptr<TZd2911DeviceConnection> sdkConnection_;
+    TNorviControl control_;
+    std::unique_ptr<TDeviceConnection> sdkConnection_;
     std::vector<qint32> enrollData_ = std::vector<qint32>(355, 0);
     CredentialDevices devices_{control_, sdkConnection_, enrollData_};
 

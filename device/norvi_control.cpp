@@ -1,4 +1,4 @@
-#include "control_sbxpc.h"
+#include "norvi_control.h"
 
 #include "control_codec.h"
 #include "device_error.h"
@@ -7,7 +7,7 @@
 
 using namespace control;
 
-struct TSBXPC::Impl {
+struct TNorviControl::Impl {
     std::unique_ptr<Transport> link;
     qint32 machine = 0;
     quint16 sequence = 0;
@@ -80,17 +80,17 @@ struct TSBXPC::Impl {
     }
 };
 
-TSBXPC::TSBXPC() : impl_(std::make_unique<Impl>()) {}
+TNorviControl::TNorviControl() : impl_(std::make_unique<Impl>()) {}
 
-TSBXPC::~TSBXPC() {
+TNorviControl::~TNorviControl() {
     CloseLink();
 }
 
-void TSBXPC::StartControl() {
+void TNorviControl::StartControl() {
     impl_->lastError = ErrNone;
 }
 
-bool TSBXPC::OpenTcpLink(qint32 machineNumber, QString& ipAddress, qint32 port, qint32 password) {
+bool TNorviControl::OpenTcpLink(qint32 machineNumber, QString& ipAddress, qint32 port, qint32 password) {
     CloseLink();
     if (port < 1 || port > 65535) {
         impl_->lastError = ErrConnectFailed;
@@ -110,7 +110,7 @@ bool TSBXPC::OpenTcpLink(qint32 machineNumber, QString& ipAddress, qint32 port, 
     return true;
 }
 
-bool TSBXPC::SetDeviceEnabled(qint32 machineNumber, qint32 flag) {
+bool TNorviControl::SetDeviceEnabled(qint32 machineNumber, qint32 flag) {
     Impl& d = *impl_;
     const bool sameTerminal = d.link && machineNumber == d.machine;
     if (sameTerminal && flag == 0 && d.enablePending) {
@@ -127,7 +127,7 @@ bool TSBXPC::SetDeviceEnabled(qint32 machineNumber, qint32 flag) {
     return d.setEnabled(machineNumber, flag);
 }
 
-bool TSBXPC::WriteEnrollment(qint32 machineNumber, qint32 enrollNumber, qint32 enrollMachineNumber,
+bool TNorviControl::WriteEnrollment(qint32 machineNumber, qint32 enrollNumber, qint32 enrollMachineNumber,
                              qint32 backupNumber, qint32 privilege, std::vector<qint32>&,
                              qint32 value) {
     impl_->sendPendingEnable();
@@ -136,19 +136,19 @@ bool TSBXPC::WriteEnrollment(qint32 machineNumber, qint32 enrollNumber, qint32 e
         encodeWrite({enrollNumber, enrollMachineNumber, backupNumber, privilege, value}));
 }
 
-bool TSBXPC::RemoveEnrollment(qint32 machineNumber, qint32 enrollNumber, qint32 enrollMachineNumber,
+bool TNorviControl::RemoveEnrollment(qint32 machineNumber, qint32 enrollNumber, qint32 enrollMachineNumber,
                               qint32 backupNumber) {
     impl_->sendPendingEnable();
     return impl_->call(CmdRemove, machineNumber,
                        encodeRemove({enrollNumber, enrollMachineNumber, backupNumber}));
 }
 
-bool TSBXPC::ReadLastError(qint32& errorCode) {
+bool TNorviControl::ReadLastError(qint32& errorCode) {
     errorCode = impl_->lastError;
     return true;
 }
 
-void TSBXPC::CloseLink() {
+void TNorviControl::CloseLink() {
     Impl& d = *impl_;
     if (!d.link)
         return;
@@ -160,10 +160,10 @@ void TSBXPC::CloseLink() {
     d.dropLink();
 }
 
-bool TSBXPC::isLinked() const {
+bool TNorviControl::isLinked() const {
     return impl_->link != nullptr;
 }
 
-void TSBXPC::setTimeoutMs(int timeoutMs) {
+void TNorviControl::setTimeoutMs(int timeoutMs) {
     impl_->timeoutMs = timeoutMs;
 }

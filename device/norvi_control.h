@@ -1,5 +1,5 @@
 #pragma once
-// The "SelvanoNorvi" terminal control: the operations the closed SBXPC control offered, under
+// The "SelvanoNorvi" terminal control: the operations the terminal control offers, under
 // its names, argument orders and results, over our own control-family protocol
 // (docs/protocol.md, "Control family"). One object serves one terminal link at a time and may be
 // used from any one thread at a time.
@@ -8,12 +8,12 @@
 #include <memory>
 #include <vector>
 
-class TSBXPC {
+class TNorviControl {
 public:
-    TSBXPC();
-    ~TSBXPC();
-    TSBXPC(const TSBXPC&) = delete;
-    TSBXPC& operator=(const TSBXPC&) = delete;
+    TNorviControl();
+    ~TNorviControl();
+    TNorviControl(const TNorviControl&) = delete;
+    TNorviControl& operator=(const TNorviControl&) = delete;
 
     // Made ready once by the window that hosts it; the link operations work without it too.
     void StartControl();
