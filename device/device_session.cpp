@@ -1,6 +1,7 @@
 #include "device_session.h"
 
 #include "prompt.h"
+#include "text_escape.h"
 
 #include <QDir>
 
@@ -15,6 +16,17 @@ int wholeNumber(const QString& column, const QString& value) {
             DeviceError::Kind::DataFormat,
             QStringLiteral("'%1' is not a valid whole number (%2)").arg(value, column));
     return n;
+}
+
+// The Ip column ends every record line whatever the connection type; text that would split or
+// extend the line is refused before a session is made from the row.
+QString lineIp(const QString& ip) {
+    if (!isOneField(ip))
+        throw DeviceError(DeviceError::Kind::DataFormat,
+                          QStringLiteral("'%1' cannot end a record line (Ip): blanks or control "
+                                         "characters")
+                              .arg(escapeControlCharacters(ip)));
+    return ip;
 }
 
 bool sendStatus(DeviceSession& session, ByteVector& extraProperty, int status) {
@@ -37,7 +49,7 @@ bool DeviceSession::OpenSession(const TerminalRecord& row) {
     connection_ = std::make_unique<TDeviceConnection>();
     tools_ = TDeviceTools();
     terminalName_ = row.name;
-    sessionIp_ = row.ip;
+    sessionIp_ = lineIp(row.ip);
 
     IDevice& d = *device_;
     d.DeviceNumber = wholeNumber(QStringLiteral("TerminalNo"), row.terminalNo);

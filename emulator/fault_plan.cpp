@@ -26,6 +26,7 @@ void FaultPlan::readJson(const QJsonObject& faults) {
         closeAfterBytes = faults.value(QStringLiteral("close_after_bytes")).toInteger(-1);
     if (faults.contains(QStringLiteral("delay_ms")))
         delayMs = faults.value(QStringLiteral("delay_ms")).toInt();
+    everyDate = faults.value(QStringLiteral("every_date")).toBool(everyDate);
 }
 
 bool FaultPlan::matches(const QStringList& entries, const QString& operation) {

@@ -228,13 +228,19 @@ SdkFamily::Outcome SdkFamily::deviceData(bool get, const wire::DeviceRequest& q)
         const std::int64_t first = wire::wallSeconds(QDateTime(from, QTime(0, 0)));
         const std::int64_t last = wire::wallSeconds(QDateTime(to, QTime(0, 0))) + 86399;
         const auto& all = state_.records;
-        const auto begin = std::lower_bound(
-            all.begin(), all.end(), first,
-            [](const wire::WireRecord& r, std::int64_t s) { return r.seconds < s; });
-        const auto end =
-            std::upper_bound(begin, all.end(), last, [](std::int64_t s, const wire::WireRecord& r) {
-                return s < r.seconds;
-            });
+        // A terminal that ignores the dates asked for (a hostile or broken one) answers them all.
+        const auto begin = faults_.everyDate
+                               ? all.begin()
+                               : std::lower_bound(all.begin(), all.end(), first,
+                                                  [](const wire::WireRecord& r, std::int64_t s) {
+                                                      return r.seconds < s;
+                                                  });
+        const auto end = faults_.everyDate
+                             ? all.end()
+                             : std::upper_bound(begin, all.end(), last,
+                                                [](std::int64_t s, const wire::WireRecord& r) {
+                                                    return s < r.seconds;
+                                                });
         const auto b = static_cast<std::size_t>(begin - all.begin());
         const auto e = static_cast<std::size_t>(end - all.begin());
         if (!recordAnswer_ || recordAnswer_->begin != b || recordAnswer_->end != e) {

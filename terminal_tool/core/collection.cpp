@@ -63,8 +63,8 @@ void CollectionRun::readTerminal(const TerminalRecord& row, Turn& turn, Progress
         turn.state = Turn::State::BusyRefused;
         return;
     }
-    turn.transfer =
-        std::make_unique<RecordTransfer>(session, ReadRange::attendance(today_), progress);
+    turn.transfer = std::make_unique<RecordTransfer>(session, ReadRange::attendance(today_),
+                                                     progress, folder_, label(row));
     turn.state = turn.transfer->read(turn.extraProperty, turn.extraData) ? Turn::State::Read
                                                                          : Turn::State::NoData;
 }
@@ -89,10 +89,10 @@ void CollectionRun::finishTerminal(const TerminalRecord& row, Turn& turn, Record
         const RecordLineFormatter formatter(options_.dorvak ? RecordLineFormatter::Format::Dorvak
                                                             : RecordLineFormatter::Format::Normal,
                                             session.sessionIp(), 2, formats_);
-        turn.transfer->write(files, formatter, memo4);
+        turn.transfer->write(files, formatter, memo4, memo3);
         if (options_.veriSil)
             turn.transfer->clear(turn.extraProperty, turn.extraData, files, formatter, memo4,
-                                 folder_);
+                                 memo3);
         turn.transfer.reset(); // the records are on disk; free them before the next terminal
         session.EndDeviceWork(turn.extraProperty, nullptr);
         break;

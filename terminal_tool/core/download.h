@@ -34,34 +34,53 @@ struct ReadRange {
 // Reading one terminal's records, writing their lines and clearing the terminal. Nothing is
 // cleared that is not on disk: before the clear, a read of the whole range finds records the
 // first read did not bring (dated outside the range, or made meanwhile) and keeps them too.
+// Records whose fields a line cannot hold (record_check.h) go to yedek_selvanor/hatali_kayit.txt,
+// records dated outside the range to yedek_selvanor/tarih_disi.txt; neither reaches the record
+// files, and both are on disk before any clear.
 class RecordTransfer {
 public:
     enum class ClearResult { Cleared, BusyRefused, Refused };
 
-    RecordTransfer(DeviceSession& session, const ReadRange& range, Progress& progress);
+    // folder holds the record files; label names the terminal in hatali_kayit.txt and in the
+    // report lines.
+    RecordTransfer(DeviceSession& session, const ReadRange& range, Progress& progress,
+                   const QString& folder, const QString& label);
 
     // Writes the request and reads; false when the terminal refused (it holds no records).
     // Throws DeviceError when the link fails.
     bool read(ByteVector& extraProperty, ByteVector& extraData);
-    int received() const { return static_cast<int>(records_.size()); }
+    int received() const { return static_cast<int>(records_.size() + faulty_.size()); }
 
     // Each record's line to memo4, then to the record files; then every file is put on disk.
-    void write(RecordFiles& files, const RecordLineFormatter& formatter, LineSink& memo4);
+    // report receives a line for records kept apart and for a record file whose last line had
+    // to be ended.
+    void write(RecordFiles& files, const RecordLineFormatter& formatter, LineSink& memo4,
+               LineSink& report);
 
     // After a true read: busy again (refusal skips the clear), the check read, the records it
     // finds on disk (in-range ones in the record files and memo4, others in tarih_disi.txt),
     // then the clear. Refused also when the check read fails.
     ClearResult clear(ByteVector& extraProperty, ByteVector& extraData, RecordFiles& files,
-                      const RecordLineFormatter& formatter, LineSink& memo4, const QString& folder);
+                      const RecordLineFormatter& formatter, LineSink& memo4, LineSink& report);
 
 private:
+    struct Faulty {
+        IRecordExt record;
+        QString reason;
+    };
     bool readRange(const ReadRange& range, ByteVector& extraProperty, ByteVector& extraData,
-                   std::vector<IRecordExt>& records);
+                   std::vector<IRecordExt>& records, std::vector<Faulty>& faulty);
+    // Puts the faulty records into hatali_kayit.txt and reports them.
+    void keepFaulty(const std::vector<Faulty>& faulty, LineSink& report);
+    void reportEnded(const QStringList& ended, LineSink& report) const;
 
     DeviceSession& session_;
     ReadRange range_;
     Progress& progress_;
+    QString folder_;
+    QString label_;
     std::vector<IRecordExt> records_;
+    std::vector<Faulty> faulty_;
 };
 
 // "Verileri Aktar" on the connected terminal.

@@ -61,8 +61,13 @@ void DateTimePattern::appendTo(QString& out, const QDateTime& time) const {
             out += part.literal;
             break;
         case Field::Year:
-            two(date.year() / 100);
-            two(date.year() % 100);
+            // A year outside 0..9999 (a terminal's clock far off) is written whole, never cut.
+            if (date.year() >= 0 && date.year() <= 9999) {
+                two(date.year() / 100);
+                two(date.year() % 100);
+            } else {
+                out += QString::number(date.year());
+            }
             break;
         case Field::Month:
             two(date.month());

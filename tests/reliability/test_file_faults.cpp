@@ -5,6 +5,7 @@
 #include "campaign.h"
 #include "collection.h"
 #include "collection_fixture.h"
+#include "file_size_limit.h"
 #include "scripted_prompt.h"
 #include "test_files.h"
 
@@ -13,7 +14,9 @@
 #include <QThread>
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace fixture;
 
@@ -74,7 +77,8 @@ private Q_SLOTS:
             const char* mode = collection ? "collection" : "single download";
             QTest::addRow("veri.txt is a folder, %s", mode) << "veri.txt/" << collection;
             QTest::addRow("yedek_selvanor is a file, %s", mode) << "yedek_selvanor" << collection;
-            QTest::addRow("backup file on a full device, %s", mode) << "full" << collection;
+            QTest::addRow("backup file on a full disk, %s", mode) << "full" << collection;
+            QTest::addRow("veri.txt is a FIFO, %s", mode) << "fifo" << collection;
         }
     }
     void recordFileCannotBeWritten() {
@@ -84,9 +88,15 @@ private Q_SLOTS:
         QVERIFY(terminal.start(stateWith({record("1", "2011-03-05 08:30:05")})));
         Store store;
         const TerminalRecord row = store.ethernet("A", "127.0.0.1", terminal.port());
+        // The backup file on a full disk cannot grow past what it holds.
+        const QByteArray earlier("00009 01.03.2011 08:00:00 01 00 127.0.0.1\r\n");
+        std::optional<FileSizeLimit> full;
         if (blocker == QLatin1String("full")) {
             QVERIFY(QDir().mkpath(store.path("yedek_selvanor")));
-            QVERIFY(QFile::link("/dev/full", store.backupPath()));
+            QVERIFY(writeFileBytes(store.backupPath(), earlier + earlier));
+            full.emplace(2 * earlier.size());
+        } else if (blocker == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(store.path("veri.txt")).constData(), 0600), 0);
         } else if (blocker.endsWith(QLatin1Char('/'))) {
             QVERIFY(QDir().mkpath(store.path(blocker)));
         } else {
@@ -111,6 +121,7 @@ private Q_SLOTS:
         } catch (const RecordFileError& e) {
             seen = QString::fromUtf8(e.what());
         }
+        full.reset();
         QVERIFY2(seen.contains(store.folder()) || seen.contains(store.path("")), qPrintable(seen));
         QCOMPARE(recordsLeft(terminal), 1);
         campaign::count(QStringLiteral("record file or folder cannot be written"),

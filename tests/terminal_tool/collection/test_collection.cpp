@@ -2,7 +2,9 @@
 
 #include "collection.h"
 #include "collection_fixture.h"
+#include "file_size_limit.h"
 #include "scripted_prompt.h"
+#include "test_files.h"
 
 #include <QTcpServer>
 #include <QTest>
@@ -203,17 +205,33 @@ private Q_SLOTS:
     }
 
     // An error stops the run where it happens: that terminal keeps its records, the rows
-    // after it are not visited, and lines already written stay.
-    void errorStopsTheRun_data() { addWorkerRows(); }
+    // after it are not visited, and lines already written stay. A hand-edited row whose Ip
+    // column would split or extend every record line of that terminal is such an error.
+    void errorStopsTheRun_data() {
+        QTest::addColumn<int>("workers");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        for (int workers : {1, 3}) {
+            QTest::addRow("TerminalNo not a number, %d at once", workers) << workers << "TerminalNo"
+                                                                          << "bir";
+            QTest::addRow("Ip holding a line end, %d at once", workers)
+                << workers << "Ip"
+                << "127.0.0.1\r\n99999 05.03.2011 09:00:00 01 00  6.6.6.6";
+            QTest::addRow("Ip holding a blank, %d at once", workers) << workers << "Ip"
+                                                                     << "127.0.0.1 x";
+        }
+    }
     void errorStopsTheRun() {
         QFETCH(int, workers);
+        QFETCH(QString, column);
+        QFETCH(QString, value);
         EmulatorProcess first, second;
         QVERIFY(first.start(stateWith({record("1", "2011-03-05 08:30:05")})));
         QVERIFY(second.start(stateWith({record("2", "2011-03-05 08:30:05")})));
         Store store;
         store.ethernet("A", "127.0.0.1", first.port());
         const TerminalRecord broken = store.ethernet("B", "127.0.0.1", second.port());
-        store.setColumn(broken.id, "TerminalNo", "bir");
+        store.setColumn(broken.id, column, value);
         store.ethernet("C", "127.0.0.1", second.port());
         Run run;
         Options options;
@@ -233,12 +251,18 @@ private Q_SLOTS:
         QVERIFY(terminal.start(stateWith({record("1", "2011-03-05 08:30:05")})));
         Store store;
         store.ethernet("A", "127.0.0.1", terminal.port());
+        // The backup file on a disk that is full: it cannot grow past what it holds.
         QVERIFY(QDir().mkpath(store.path("yedek_selvanor")));
-        QVERIFY(QFile::link("/dev/full", store.backupPath()));
+        const QByteArray earlier("00009 01.03.2011 08:00:00 01 00  127.0.0.1\r\n");
+        QVERIFY(writeFileBytes(store.backupPath(), earlier + earlier));
         Run run;
         Options options;
         options.veriSil = true;
-        QVERIFY_THROWS_EXCEPTION(RecordFileError, run.go(store.folder(), options, {}, workers));
+        {
+            const FileSizeLimit full(2 * earlier.size());
+            QVERIFY_THROWS_EXCEPTION(RecordFileError, run.go(store.folder(), options, {}, workers));
+        }
+        QCOMPARE(readFileBytes(store.backupPath()), earlier + earlier);
         QCOMPARE(recordsLeft(terminal), 1);
     }
 };
