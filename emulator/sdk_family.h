@@ -16,6 +16,8 @@ public:
 
     // One request in, the whole answer out (one frame, or pieces for a long answer).
     Reply answer(const frame::Frame& request, bool& loggedIn);
+    // The changes of the link go from the journal into the state file.
+    void linkEnded();
 
 private:
     struct Outcome {
@@ -27,7 +29,8 @@ private:
     Outcome deviceData(bool get, const wire::DeviceRequest& q);
     Outcome userData(bool get, const wire::UserRequest& q);
     Outcome enrollAction(int action, const IUserExt& user);
-    Outcome saved(Outcome outcome);
+    // Puts the change into the journal (a user changed in place is named) before answering.
+    Outcome saved(Outcome outcome, const QString& changedUser = QString());
 
     TerminalState& state_;
     FaultPlan faults_;
