@@ -165,7 +165,11 @@ Reply SdkFamily::answer(const frame::Frame& request, bool& loggedIn) {
         }
     }
 
-    const ByteVector& p = outcome.kept ? *outcome.kept : outcome.payload;
+    if (outcome.kept) {
+        reply.bytes = outcome.kept->framesFor(request.command, request.device, request.sequence);
+        return reply;
+    }
+    const ByteVector& p = outcome.payload;
     if (outcome.status != frame::Ok || p.size() <= ChunkPiece) {
         frame::encodeInto(reply.bytes, request.command, outcome.status, request.device,
                           request.sequence, p.data(), p.size());
@@ -249,13 +253,15 @@ SdkFamily::Outcome SdkFamily::deviceData(bool get, const wire::DeviceRequest& q)
         const auto b = static_cast<std::size_t>(begin - all.begin());
         const auto e = static_cast<std::size_t>(end - all.begin());
         if (!recordAnswer_ || recordAnswer_->begin != b || recordAnswer_->end != e) {
-            recordAnswer_ =
-                RecordAnswer{b, e,
-                             b == 0 && e == all.size()
-                                 ? wire::encodeRecords(all)
-                                 : wire::encodeRecords(std::vector<wire::WireRecord>(begin, end))};
+            recordAnswer_.reset();
+            recordAnswer_.emplace(RecordAnswer{
+                b, e,
+                KeptAnswer(b == 0 && e == all.size()
+                               ? wire::encodeRecords(all)
+                               : wire::encodeRecords(std::vector<wire::WireRecord>(begin, end)),
+                           ChunkPiece)});
         }
-        ok.kept = &recordAnswer_->bytes;
+        ok.kept = &recordAnswer_->framed;
         return ok;
     }
     case 14: { // users: list all or one; delete one or all

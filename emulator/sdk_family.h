@@ -4,6 +4,7 @@
 
 #include "fault_plan.h"
 #include "frame.h"
+#include "kept_answer.h"
 #include "link_server.h"
 #include "terminal_state.h"
 
@@ -23,8 +24,8 @@ private:
     struct Outcome {
         std::uint8_t status = frame::Refused;
         ByteVector payload;
-        // An answer kept by the terminal, sent without copying it into payload.
-        const ByteVector* kept = nullptr;
+        // An answer kept by the terminal, already framed.
+        KeptAnswer* kept = nullptr;
     };
     Outcome deviceData(bool get, const wire::DeviceRequest& q);
     Outcome userData(bool get, const wire::UserRequest& q);
@@ -39,7 +40,7 @@ private:
     struct RecordAnswer {
         std::size_t begin = 0;
         std::size_t end = 0;
-        ByteVector bytes;
+        KeptAnswer framed;
     };
     std::optional<RecordAnswer> recordAnswer_;
 };

@@ -3,8 +3,10 @@
 #include "emulator_device.h"
 #include "emulator_process.h"
 #include "frame.h"
+#include "kept_answer.h"
 #include "sdk.h"
 #include "transport.h"
+#include "wire_codec.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -13,6 +15,7 @@
 #include <QTest>
 #include <csignal>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -244,6 +247,44 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         check(QJsonDocument::fromJson(file.readAll()).object()); // the state file alone
         QCOMPARE(QFileInfo(emulator.statePath() + ".journal").size(), 0);
+    }
+
+    // A kept answer framed once and patched per request sends the very bytes that framing it
+    // afresh gives, for every request and size.
+    void keptAnswerFramesEqualFreshOnes_data() {
+        QTest::addColumn<int>("size");
+        for (const int size : {0, 1, 63, 64, 65, 64 * 3 + 17})
+            QTest::newRow(qPrintable(QString::number(size))) << size;
+    }
+    void keptAnswerFramesEqualFreshOnes() {
+        QFETCH(int, size);
+        const std::size_t piece = 64;
+        ByteVector payload(static_cast<std::size_t>(size));
+        for (std::size_t i = 0; i < payload.size(); ++i)
+            payload[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        KeptAnswer kept(payload, piece);
+        for (const auto& [command, device, sequence] :
+             {std::tuple<std::uint8_t, std::uint32_t, std::uint16_t>{0x10, 1, 1},
+              {0x10, 1, 2},
+              {0x10, 77777, 65535},
+              {0x20, 3, 0}}) {
+            ByteVector fresh;
+            if (payload.size() <= piece) {
+                frame::encodeInto(fresh, command, frame::Ok, device, sequence, payload.data(),
+                                  payload.size());
+            } else {
+                for (std::size_t at = 0; at < payload.size(); at += piece) {
+                    const std::size_t n = std::min(piece, payload.size() - at);
+                    ByteVector body;
+                    wire::Writer(body).u32(static_cast<std::uint32_t>(payload.size()));
+                    body.insert(body.end(), payload.begin() + static_cast<std::ptrdiff_t>(at),
+                                payload.begin() + static_cast<std::ptrdiff_t>(at + n));
+                    frame::encodeInto(fresh, command, frame::Chunk, device, sequence, body.data(),
+                                      body.size());
+                }
+            }
+            QCOMPARE(kept.framesFor(command, device, sequence), fresh);
+        }
     }
 
     void noiseIsSkippedAndCommandsWaitForTheLogIn() {
