@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "ini_file.h"
+#include "prompt.h"
 #include "scripted_prompt.h"
 #include "terminal_registry.h"
 #include "test_files.h"
@@ -34,6 +35,30 @@ TerminalRecord terminal(const QString& name, const QString& no, const QString& i
     t.password = QStringLiteral("0");
     return t;
 }
+
+// mdb-export standing in for a Terminal table that mdbtools cannot create: prints two
+// terminals when it is given an existing file, fails as mdb-export does otherwise. Put first
+// on PATH while it lives.
+class StandInExport {
+public:
+    StandInExport() {
+        const QString bin = dir_.path();
+        writeFileBytes(bin + "/mdb-export",
+                       "#!/bin/sh\n"
+                       "[ -f \"$3\" ] || { echo \"Couldn't open file $3\" >&2; exit 1; }\n"
+                       "printf 'ID,TerminalNo,Terminal,Tip,Ip,NetPort,Sifre\\n'\n"
+                       "printf '1,1,\"Giriş\",\"ethernet\",\"10.0.0.1\",5005,\"0\"\\n'\n"
+                       "printf '2,2,\"Depo\",\"usb\",\"\",5005,\"0\"\\n'\n");
+        QFile(bin + "/mdb-export").setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        qputenv("PATH", bin.toLocal8Bit() + ':' + path_);
+    }
+    ~StandInExport() { qputenv("PATH", path_); }
+    static constexpr int kTerminals = 2;
+
+private:
+    QTemporaryDir dir_;
+    QByteArray path_ = qgetenv("PATH");
+};
 
 } // namespace
 
@@ -180,27 +205,22 @@ private Q_SLOTS:
         QVERIFY(readFileBytes(newIni).startsWith("; mine\n"));
     }
 
-    // The whole command, with mdb-export standing in for a Terminal table that mdbtools
-    // cannot create: a first import, then a second that finds everything there.
+    // The whole command, with mdb-export standing in for the Terminal table: a first import,
+    // then a second that finds everything there.
     void commandImportsOnceAndReportsIt() {
         QTemporaryDir dir;
-        const QString bin = dir.filePath(QStringLiteral("bin"));
         const QString old = dir.filePath(QStringLiteral("old"));
         const QString target = dir.filePath(QStringLiteral("new")) + QLatin1Char('/');
-        QVERIFY(QDir().mkpath(bin) && QDir().mkpath(old) && QDir().mkpath(target));
+        QVERIFY(QDir().mkpath(old) && QDir().mkpath(target));
         QVERIFY(writeFileBytes(old + "/Data.mdb", "not read by the stand-in"));
         QVERIFY(writeFileBytes(old + "/Settings.ini", "[Options]\r\nveriSil=1\r\n"));
-        QVERIFY(writeFileBytes(bin + "/mdb-export",
-                               "#!/bin/sh\n"
-                               "printf 'ID,TerminalNo,Terminal,Tip,Ip,NetPort,Sifre\\n'\n"
-                               "printf '1,1,\"Giriş\",\"ethernet\",\"10.0.0.1\",5005,\"0\"\\n'\n"
-                               "printf '2,2,\"Depo\",\"usb\",\"\",5005,\"0\"\\n'\n"));
-        QFile(bin + "/mdb-export").setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", bin.toLocal8Bit() + ':' + path);
-        const int first = runImport(target, {old});
-        const int second = runImport(target, {old});
-        qputenv("PATH", path);
+        int first = -1;
+        int second = -1;
+        {
+            const StandInExport standIn;
+            first = runImport(target, {old});
+            second = runImport(target, {old});
+        }
         QCOMPARE(first, 0);
         QCOMPARE(second, 0);
         const TerminalRegistry registry(target + "Data.db");
@@ -209,6 +229,82 @@ private Q_SLOTS:
         IniFile ini(target + "Settings.ini");
         QVERIFY(ini.load());
         QCOMPARE(ini.value("Options", "veriSil"), QStringLiteral("1"));
+    }
+
+    // A folder copied from Windows may spell the names in any letter case; the settings file
+    // made from a 0600 one holding the database password stays owner-only.
+    void findsOldFilesWhateverTheirCase_data() {
+        QTest::addColumn<QString>("mdbName");
+        QTest::addColumn<QString>("iniName");
+        QTest::newRow("as the old program wrote them") << "Data.mdb"
+                                                       << "Settings.ini";
+        QTest::newRow("upper case") << "DATA.MDB"
+                                    << "SETTINGS.INI";
+        QTest::newRow("lower case") << "data.mdb"
+                                    << "settings.ini";
+    }
+    void findsOldFilesWhateverTheirCase() {
+        QFETCH(QString, mdbName);
+        QFETCH(QString, iniName);
+        QTemporaryDir dir;
+        const QString old = dir.filePath(QStringLiteral("old"));
+        const QString target = dir.filePath(QStringLiteral("new")) + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(old) && QDir().mkpath(target));
+        QVERIFY(writeFileBytes(old + '/' + mdbName, "not read by the stand-in"));
+        QVERIFY(writeFileBytes(old + '/' + iniName,
+                               "[Options]\r\nveriSil=1\r\n[MySql]\r\nPassword=gizli\r\n"));
+        QVERIFY(QFile::setPermissions(old + '/' + iniName,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(findOldFile(old, "Data.mdb"), old + '/' + mdbName);
+        QCOMPARE(findOldFile(old, "Settings.ini"), old + '/' + iniName);
+
+        ScriptedPrompt prompt;
+        LineCollector out;
+        bool whole = false;
+        {
+            const StandInExport standIn;
+            whole = importOldInstallation(target, old, prompt, out);
+        }
+        QVERIFY2(whole, qPrintable(prompt.texts().join('\n')));
+        QCOMPARE(TerminalRegistry(target + "Data.db").list().size(), StandInExport::kTerminals);
+        QCOMPARE(fileMode(target + "Settings.ini"), 0600);
+        IniFile ini(target + "Settings.ini");
+        QVERIFY(ini.load());
+        QCOMPARE(ini.value("MySql", "Password"), QStringLiteral("gizli"));
+    }
+
+    // Each part on its own: a terminal table that cannot be read does not keep the settings
+    // back, and the message names the part that failed.
+    void settingsCopiedWhenTerminalsCannotBeRead_data() {
+        QTest::addColumn<QByteArray>("mdb"); // empty: no Data.mdb at all
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not an Access file") << QByteArray("[Options]\r\n") << "okunamadı";
+        QTest::newRow("no Data.mdb") << QByteArray() << "bulunamadı";
+    }
+    void settingsCopiedWhenTerminalsCannotBeRead() {
+        QFETCH(QByteArray, mdb);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString old = dir.filePath(QStringLiteral("old"));
+        const QString target = dir.filePath(QStringLiteral("new")) + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(old) && QDir().mkpath(target));
+        if (!mdb.isEmpty())
+            QVERIFY(writeFileBytes(old + "/Data.mdb", mdb));
+        QVERIFY(writeFileBytes(old + "/Settings.ini", "[Login]\r\nServer=pdks\r\n"));
+        ScriptedPrompt prompt;
+        LineCollector out;
+        QVERIFY(!importOldInstallation(target, old, prompt, out));
+        const QStringList errors = prompt.texts(ScriptedPrompt::Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith(QStringLiteral("Terminal listesi aktarılamadı (Data.mdb)")),
+                 qPrintable(errors[0]));
+        QVERIFY2(errors[0].contains(reason), qPrintable(errors[0]));
+        QCOMPARE(prompt.texts(ScriptedPrompt::Kind::Message),
+                 QStringList{QStringLiteral("Settings.ini ayarları aktarıldı: Login/Server")});
+        IniFile ini(target + "Settings.ini");
+        QVERIFY(ini.load());
+        QCOMPARE(ini.value("Login", "Server"), QStringLiteral("pdks"));
+        QVERIFY(!QFile::exists(target + "Data.db"));
     }
 
     void commandRefusesBadArguments_data() {
