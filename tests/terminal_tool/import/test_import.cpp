@@ -3,6 +3,8 @@
 
 #include "cli/import_commands.h"
 
+#include "access_file.h"
+
 #include "cli/commands.h"
 #include "ini_file.h"
 #include "prompt.h"
@@ -36,29 +38,20 @@ TerminalRecord terminal(const QString& name, const QString& no, const QString& i
     return t;
 }
 
-// mdb-export standing in for a Terminal table that mdbtools cannot create: prints two
-// terminals when it is given an existing file, fails as mdb-export does otherwise. Put first
-// on PATH while it lives.
-class StandInExport {
-public:
-    StandInExport() {
-        const QString bin = dir_.path();
-        writeFileBytes(bin + "/mdb-export",
-                       "#!/bin/sh\n"
-                       "[ -f \"$3\" ] || { echo \"Couldn't open file $3\" >&2; exit 1; }\n"
-                       "printf 'ID,TerminalNo,Terminal,Tip,Ip,NetPort,Sifre\\n'\n"
-                       "printf '1,1,\"Giriş\",\"ethernet\",\"10.0.0.1\",5005,\"0\"\\n'\n"
-                       "printf '2,2,\"Depo\",\"usb\",\"\",5005,\"0\"\\n'\n");
-        QFile(bin + "/mdb-export").setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        qputenv("PATH", bin.toLocal8Bit() + ':' + path_);
-    }
-    ~StandInExport() { qputenv("PATH", path_); }
-    static constexpr int kTerminals = 2;
-
-private:
-    QTemporaryDir dir_;
-    QByteArray path_ = qgetenv("PATH");
-};
+// The old program's table Terminal as Access holds it, with the columns the old program made.
+QByteArray oldTerminalTable() {
+    using C = AccessColumn;
+    const QList<AccessColumn> columns{
+        {"ID", C::Long},  {"TerminalNo", C::Long}, {"Terminal", C::Text},
+        {"Tip", C::Text}, {"ComPort", C::Text},    {"ComBaud", C::Text},
+        {"Ip", C::Text},  {"NetPort", C::Long},    {"Sifre", C::Text}};
+    return accessDatabase(
+        "Terminal", columns,
+        {{7, 1, "Giriş Kapısı", "ethernet", "1", "9600", "10.0.0.5", 5005, "731586"},
+         {8, 2, "Yemekhane", "com", "3", "19200", QVariant(), 4370, "0"},
+         {12, 3, "Depo \"Arka\"", "usb", "1", "9600", "", 5005, QVariant()}});
+}
+constexpr int kOldTerminals = 3;
 
 } // namespace
 
@@ -77,6 +70,29 @@ private Q_SLOTS:
         // A memo holding a line end stays one value of one row.
         QCOMPARE(t.rows[5][4], QStringLiteral("New line\r\nin field"));
         QCOMPARE(t.rows[5][5], QStringLiteral("No new line"));
+    }
+
+    // An Access file that really holds the old program's table, read by mdbtools itself.
+    void readsTerminalTableOfAnAccessFile() {
+        QTemporaryDir dir;
+        const QString mdb = dir.filePath("Data.mdb");
+        QVERIFY(writeFileBytes(mdb, oldTerminalTable()));
+        const AccessTable table = readAccessTable(mdb, QStringLiteral("Terminal"));
+        QCOMPARE(table.columns, (QStringList{"ID", "TerminalNo", "Terminal", "Tip", "ComPort",
+                                             "ComBaud", "Ip", "NetPort", "Sifre"}));
+        const QList<TerminalRecord> rows = terminalsFromTable(table);
+        QCOMPARE(rows.size(), kOldTerminals);
+        const auto values = [](const TerminalRecord& t) {
+            return QStringList{t.terminalNo, t.name, t.tip,     t.comPort,
+                               t.comBaud,    t.ip,   t.netPort, t.password};
+        };
+        QCOMPARE(values(rows[0]), (QStringList{"1", "Giriş Kapısı", "ethernet", "1", "9600",
+                                               "10.0.0.5", "5005", "731586"}));
+        QCOMPARE(values(rows[1]),
+                 (QStringList{"2", "Yemekhane", "com", "3", "19200", "", "4370", "0"}));
+        QCOMPARE(values(rows[2]),
+                 (QStringList{"3", "Depo \"Arka\"", "usb", "1", "9600", "", "5005", ""}));
+        QVERIFY(rows[0].id.isEmpty());
     }
 
     void unreadableSourcesSayWhy_data() {
@@ -205,27 +221,20 @@ private Q_SLOTS:
         QVERIFY(readFileBytes(newIni).startsWith("; mine\n"));
     }
 
-    // The whole command, with mdb-export standing in for the Terminal table: a first import,
-    // then a second that finds everything there.
+    // The whole command on an old folder: a first import, then a second that finds
+    // everything there.
     void commandImportsOnceAndReportsIt() {
         QTemporaryDir dir;
         const QString old = dir.filePath(QStringLiteral("old"));
         const QString target = dir.filePath(QStringLiteral("new")) + QLatin1Char('/');
         QVERIFY(QDir().mkpath(old) && QDir().mkpath(target));
-        QVERIFY(writeFileBytes(old + "/Data.mdb", "not read by the stand-in"));
+        QVERIFY(writeFileBytes(old + "/Data.mdb", oldTerminalTable()));
         QVERIFY(writeFileBytes(old + "/Settings.ini", "[Options]\r\nveriSil=1\r\n"));
-        int first = -1;
-        int second = -1;
-        {
-            const StandInExport standIn;
-            first = runImport(target, {old});
-            second = runImport(target, {old});
-        }
-        QCOMPARE(first, 0);
-        QCOMPARE(second, 0);
+        QCOMPARE(runImport(target, {old}), 0);
+        QCOMPARE(runImport(target, {old}), 0);
         const TerminalRegistry registry(target + "Data.db");
-        QCOMPARE(registry.list().size(), 2);
-        QCOMPARE(registry.list().first().tip, QStringLiteral("usb"));
+        QCOMPARE(registry.list().size(), kOldTerminals);
+        QCOMPARE(registry.list().first().tip, QStringLiteral("usb")); // "Depo" sorts first
         IniFile ini(target + "Settings.ini");
         QVERIFY(ini.load());
         QCOMPARE(ini.value("Options", "veriSil"), QStringLiteral("1"));
@@ -250,7 +259,7 @@ private Q_SLOTS:
         const QString old = dir.filePath(QStringLiteral("old"));
         const QString target = dir.filePath(QStringLiteral("new")) + QLatin1Char('/');
         QVERIFY(QDir().mkpath(old) && QDir().mkpath(target));
-        QVERIFY(writeFileBytes(old + '/' + mdbName, "not read by the stand-in"));
+        QVERIFY(writeFileBytes(old + '/' + mdbName, oldTerminalTable()));
         QVERIFY(writeFileBytes(old + '/' + iniName,
                                "[Options]\r\nveriSil=1\r\n[MySql]\r\nPassword=gizli\r\n"));
         QVERIFY(QFile::setPermissions(old + '/' + iniName,
@@ -260,13 +269,10 @@ private Q_SLOTS:
 
         ScriptedPrompt prompt;
         LineCollector out;
-        bool whole = false;
-        {
-            const StandInExport standIn;
-            whole = importOldInstallation(target, old, prompt, out);
-        }
-        QVERIFY2(whole, qPrintable(prompt.texts().join('\n')));
-        QCOMPARE(TerminalRegistry(target + "Data.db").list().size(), StandInExport::kTerminals);
+        QVERIFY2(importOldInstallation(target, old, prompt, out),
+                 qPrintable(prompt.texts().join('\n')));
+        QCOMPARE(TerminalRegistry(target + "Data.db").list().size(), kOldTerminals);
+        QCOMPARE(out.lines().size(), kOldTerminals);
         QCOMPARE(fileMode(target + "Settings.ini"), 0600);
         IniFile ini(target + "Settings.ini");
         QVERIFY(ini.load());
