@@ -25,8 +25,8 @@ fail() { echo "package check: $*" >&2; exit 1; }
 # Warnings and infos that remain are overridden in the package with their reason.
 lintian --fail-on error,warning --display-info --show-overrides "$DEB" ||
   fail "lintian found errors or warnings"
-dpkg-deb --contents "$DBGSYM" | grep -q '/usr/lib/debug/.build-id/.*\.debug$' ||
-  fail "no debug symbols in $DBGSYM"
+debug_files=$(dpkg-deb --contents "$DBGSYM" | grep -c '/usr/lib/debug/.build-id/.*\.debug$' || true)
+[ "$debug_files" -eq 4 ] || fail "$DBGSYM holds $debug_files debug files, not the 4 programs'"
 
 WORK=$(mktemp -d /tmp/selvano-package.XXXXXX)
 EMULATOR=
