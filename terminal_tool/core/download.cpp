@@ -3,23 +3,18 @@
 #include "device_session.h"
 #include "prompt.h"
 #include "record_check.h"
-#include "text_escape.h"
 
 #include <QDir>
-#include <QHash>
 #include <QStringList>
+#include <optional>
 
 namespace {
 
 constexpr int ReadRecordsCode = 13; // GetDeviceData: records; SetDeviceData: clear them all
 constexpr int LineBatchForProgress = 4096;
 
-// A record as the terminal holds it; equal keys are the same punch.
-QString recordKey(const IRecordExt& record) {
-    return record.EnrollNumber + QLatin1Char('|') +
-           QString::number(record.RecordTime.toSecsSinceEpoch()) + QLatin1Char('|') +
-           QString::number(record.TerminalNumber) + QLatin1Char('|') +
-           QString::number(record.StateCode);
+std::int64_t startOfDay(const QDate& date) {
+    return wire::wallSeconds(QDateTime(date, QTime(0, 0)));
 }
 
 } // namespace
@@ -45,11 +40,12 @@ void ReadRange::writeRequest(ByteVector& extraProperty, ByteVector& extraData) c
 
 RecordTransfer::RecordTransfer(DeviceSession& session, const ReadRange& range, Progress& progress,
                                const QString& folder, const QString& label)
-    : session_(session), range_(range), progress_(progress), folder_(folder), label_(label) {}
+    : session_(session), range_(range), rangeFirst_(startOfDay(range.start)),
+      rangeEnd_(startOfDay(range.end.addDays(1))), progress_(progress), folder_(folder),
+      label_(label) {}
 
 bool RecordTransfer::readRange(const ReadRange& range, ByteVector& extraProperty,
-                               ByteVector& extraData, std::vector<IRecordExt>& records,
-                               std::vector<Faulty>& faulty) {
+                               ByteVector& extraData, int& count) {
     range.writeRequest(extraProperty, extraData);
     TDeviceConnection& connection = session_.connection();
     connection.setProgressHandler(
@@ -60,46 +56,48 @@ bool RecordTransfer::readRange(const ReadRange& range, ByteVector& extraProperty
     } reset{connection};
     if (!connection.GetDeviceData(ReadRecordsCode, extraProperty, session_.device(), extraData))
         return false;
-    records = session_.tools().BytesToRecords(extraData);
-    // The terminal's fields are checked as they arrive; what a line cannot hold is set apart.
-    std::size_t keep = 0;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        QString reason = recordFault(records[i]);
-        if (!reason.isEmpty()) {
-            faulty.push_back({std::move(records[i]), std::move(reason)});
-            continue;
-        }
-        if (keep != i)
-            records[keep] = std::move(records[i]);
-        ++keep;
-    }
-    records.erase(records.begin() + static_cast<std::ptrdiff_t>(keep), records.end());
+    wire::RecordReader reader(extraData);
+    wire::RecordView record;
+    count = 0;
+    while (reader.next(record))
+        ++count;
     return true;
 }
 
 bool RecordTransfer::read(ByteVector& extraProperty, ByteVector& extraData) {
-    records_.clear();
-    faulty_.clear();
+    received_ = 0;
+    answer_.clear();
+    if (!readRange(range_, extraProperty, extraData, received_))
+        return false;
+    answer_.swap(extraData);
     // An empty answer says what a refusal says: nothing to take from this terminal.
-    return readRange(range_, extraProperty, extraData, records_, faulty_) && received() > 0;
+    return received_ > 0;
 }
 
-void RecordTransfer::keepFaulty(const std::vector<Faulty>& faulty, LineSink& report) {
-    if (faulty.empty())
+void RecordTransfer::addLine(RecordFiles& files, const RecordLineFormatter& formatter,
+                             LineSink& memo4, const wire::RecordView& record, Apart& apart) {
+    // The terminal's fields are checked as they arrive; what a line cannot hold is set apart.
+    const QString fault = recordFault(record);
+    if (!fault.isEmpty()) {
+        if (apart.faulty.isEmpty())
+            apart.firstFault = faultText(fault, record);
+        apart.faulty << faultyRecordLine(label_, fault, record);
         return;
-    QStringList lines;
-    lines.reserve(static_cast<qsizetype>(faulty.size()));
-    for (const Faulty& f : faulty)
-        lines << faultyRecordLine(label_, f.reason, f.record);
-    reportEnded(appendFaultyRecordLines(folder_, lines), report);
-    report.addLine(
-        QStringLiteral("%1 %2 hatalı kayıt yedek_selvanor/hatali_kayit.txt dosyasına "
-                       "ayrıldı; ilki: %3")
-            .arg(label_)
-            .arg(faulty.size())
-            .arg(faulty.front().reason + QStringLiteral(": \"") +
-                 escapeControlCharacters(faulty.front().record.EnrollNumber, false, true) +
-                 QLatin1Char('"')));
+    }
+    // A terminal should send only the dates asked for; others must not pass for attendance.
+    if (record.seconds < rangeFirst_ || record.seconds >= rangeEnd_) {
+        QByteArray line;
+        formatter.appendLine(line, record);
+        line.chop(2);
+        apart.outside << QString::fromUtf8(line);
+        return;
+    }
+    QByteArray& lines = files.lines();
+    const qsizetype at = lines.size();
+    formatter.appendLine(lines, record);
+    if (memo4.keepsLines())
+        memo4.addLine(QString::fromUtf8(lines.constData() + at, lines.size() - at - 2));
+    files.linesAdded();
 }
 
 void RecordTransfer::reportEnded(const QStringList& ended, LineSink& report) const {
@@ -107,34 +105,41 @@ void RecordTransfer::reportEnded(const QStringList& ended, LineSink& report) con
         report.addLine(label_ + QLatin1Char(' ') + text);
 }
 
+void RecordTransfer::keepApart(const Apart& apart, bool reportOutside, LineSink& report) const {
+    if (!apart.outside.isEmpty()) {
+        reportEnded(appendOutOfRangeLines(folder_, apart.outside), report);
+        if (reportOutside)
+            report.addLine(QStringLiteral("%1 %2 kayıt istenen tarihlerin dışında; "
+                                          "yedek_selvanor/tarih_disi.txt dosyasına yazıldı")
+                               .arg(label_)
+                               .arg(apart.outside.size()));
+    }
+    if (!apart.faulty.isEmpty()) {
+        reportEnded(appendFaultyRecordLines(folder_, apart.faulty), report);
+        report.addLine(QStringLiteral("%1 %2 hatalı kayıt yedek_selvanor/hatali_kayit.txt "
+                                      "dosyasına ayrıldı; ilki: %3")
+                           .arg(label_)
+                           .arg(apart.faulty.size())
+                           .arg(apart.firstFault));
+    }
+}
+
 void RecordTransfer::write(RecordFiles& files, const RecordLineFormatter& formatter,
                            LineSink& memo4, LineSink& report) {
     reportEnded(files.lock(), report);
-    const qint64 total = static_cast<qint64>(records_.size());
-    // A terminal should send only the dates asked for; others must not pass for attendance.
-    QStringList outside;
-    for (qint64 i = 0; i < total; ++i) {
-        const IRecordExt& record = records_[static_cast<size_t>(i)];
-        const QString line = formatter.line(record);
-        if (range_.contains(record.RecordTime.date())) {
-            memo4.addLine(line);
-            files.appendLine(line);
-        } else {
-            outside << line;
-        }
-        if ((i + 1) % LineBatchForProgress == 0)
-            progress_.step(i + 1, total);
+    const qint64 total = received_;
+    qint64 done = 0;
+    Apart apart;
+    wire::RecordReader reader(answer_);
+    wire::RecordView record;
+    while (reader.next(record)) {
+        addLine(files, formatter, memo4, record, apart);
+        if (++done % LineBatchForProgress == 0)
+            progress_.step(done, total);
     }
     files.sync();
     files.unlock();
-    if (!outside.isEmpty()) {
-        reportEnded(appendOutOfRangeLines(folder_, outside), report);
-        report.addLine(QStringLiteral("%1 %2 kayıt istenen tarihlerin dışında; "
-                                      "yedek_selvanor/tarih_disi.txt dosyasına yazıldı")
-                           .arg(label_)
-                           .arg(outside.size()));
-    }
-    keepFaulty(faulty_, report);
+    keepApart(apart, true, report);
     progress_.step(total, total);
 }
 
@@ -145,47 +150,49 @@ RecordTransfer::ClearResult RecordTransfer::clear(ByteVector& extraProperty, Byt
     if (!session_.BeginDeviceWork(extraProperty, nullptr))
         return ClearResult::BusyRefused;
     // The clear removes every record on the terminal: look at all of them first.
-    std::vector<IRecordExt> all;
-    std::vector<Faulty> allFaulty;
-    extraData = NewByteVector(6); // the first read left its answer here
-    if (!readRange(ReadRange::whole(), extraProperty, extraData, all, allFaulty))
+    extraData = NewByteVector(6);
+    int checked = 0;
+    if (!readRange(ReadRange::whole(), extraProperty, extraData, checked))
         return ClearResult::Refused;
-    QHash<QString, int> written;
-    written.reserve(static_cast<qsizetype>(received()));
-    for (const IRecordExt& record : records_)
-        ++written[recordKey(record)];
-    for (const Faulty& f : faulty_)
-        ++written[recordKey(f.record)];
-    const auto alreadyKept = [&written](const IRecordExt& record) {
-        const auto it = written.find(recordKey(record));
-        if (it == written.end() || it.value() == 0)
-            return false;
-        --it.value();
-        return true;
-    };
-    QStringList outside;
+    // Both answers come in time order, so the records already written are found by walking
+    // them side by side: each second's punches of the first answer are matched, one for one,
+    // against the same second's punches of the check.
+    wire::RecordReader written(answer_);
+    wire::RecordView next;
+    bool haveWritten = written.next(next);
+    std::vector<wire::RecordView> sameSecond; // the first answer's punches of that second
+    std::vector<bool> matched;
+    std::optional<std::int64_t> at;
+    Apart apart;
     reportEnded(files.lock(), report);
-    for (const IRecordExt& record : all) {
-        if (alreadyKept(record))
-            continue;
-        const QString line = formatter.line(record);
-        if (range_.contains(record.RecordTime.date())) {
-            memo4.addLine(line);
-            files.appendLine(line);
-        } else {
-            outside << line;
+    wire::RecordReader all(extraData);
+    wire::RecordView record;
+    while (all.next(record)) {
+        if (at != record.seconds) {
+            at = record.seconds;
+            sameSecond.clear();
+            while (haveWritten && next.seconds < record.seconds)
+                haveWritten = written.next(next);
+            while (haveWritten && next.seconds == record.seconds) {
+                sameSecond.push_back(next);
+                haveWritten = written.next(next);
+            }
+            matched.assign(sameSecond.size(), false);
         }
+        bool found = false;
+        for (std::size_t i = 0; i < sameSecond.size() && !found; ++i) {
+            if (!matched[i] && sameSecond[i].samePunch(record)) {
+                matched[i] = true;
+                found = true;
+            }
+        }
+        if (!found)
+            addLine(files, formatter, memo4, record, apart);
     }
     files.sync();
     files.unlock();
-    if (!outside.isEmpty())
-        reportEnded(appendOutOfRangeLines(folder_, outside), report);
-    std::vector<Faulty> newFaulty;
-    for (Faulty& f : allFaulty) {
-        if (!alreadyKept(f.record))
-            newFaulty.push_back(std::move(f));
-    }
-    keepFaulty(newFaulty, report);
+    // Records outside the range are expected here (that is what this read is for).
+    keepApart(apart, false, report);
     return session_.connection().SetDeviceData(ReadRecordsCode, extraProperty, session_.device(),
                                                extraData)
                ? ClearResult::Cleared

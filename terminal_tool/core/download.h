@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class DeviceSession;
@@ -26,7 +27,6 @@ struct ReadRange {
     // Every date a read request can name, so that a check before clearing sees every record.
     static ReadRange whole();
 
-    bool contains(const QDate& date) const { return date >= start && date <= end; }
     // extraProperty 0, 0; extraData start and end as years since 2000, month, day.
     void writeRequest(ByteVector& extraProperty, ByteVector& extraData) const;
 };
@@ -49,7 +49,7 @@ public:
     // Writes the request and reads; false when the terminal refused (it holds no records).
     // Throws DeviceError when the link fails.
     bool read(ByteVector& extraProperty, ByteVector& extraData);
-    int received() const { return static_cast<int>(records_.size() + faulty_.size()); }
+    int received() const { return received_; }
 
     // Each record's line to memo4, then to the record files; then every file is put on disk.
     // report receives a line for records kept apart and for a record file whose last line had
@@ -58,29 +58,40 @@ public:
                LineSink& report);
 
     // After a true read: busy again (refusal skips the clear), the check read, the records it
-    // finds on disk (in-range ones in the record files and memo4, others in tarih_disi.txt),
-    // then the clear. Refused also when the check read fails.
+    // finds on disk (in-range ones in the record files and memo4, others in tarih_disi.txt or
+    // hatali_kayit.txt), then the clear. Refused also when the check read fails.
     ClearResult clear(ByteVector& extraProperty, ByteVector& extraData, RecordFiles& files,
                       const RecordLineFormatter& formatter, LineSink& memo4, LineSink& report);
 
 private:
-    struct Faulty {
-        IRecordExt record;
-        QString reason;
+    // Records kept apart from the record files, gathered while an answer is walked.
+    struct Apart {
+        QStringList outside; // lines for tarih_disi.txt
+        QStringList faulty;  // lines for hatali_kayit.txt
+        QString firstFault;  // the reason and number of the first faulty record
     };
+
+    // The answer is left in extraData and checked whole, so a malformed one writes nothing.
     bool readRange(const ReadRange& range, ByteVector& extraProperty, ByteVector& extraData,
-                   std::vector<IRecordExt>& records, std::vector<Faulty>& faulty);
-    // Puts the faulty records into hatali_kayit.txt and reports them.
-    void keepFaulty(const std::vector<Faulty>& faulty, LineSink& report);
+                   int& count);
+    // The record's line into the record files and memo4, or into apart.
+    void addLine(RecordFiles& files, const RecordLineFormatter& formatter, LineSink& memo4,
+                 const wire::RecordView& record, Apart& apart);
+    // apart on disk; a report line for each kind (outside ones only when reportOutside).
+    void keepApart(const Apart& apart, bool reportOutside, LineSink& report) const;
     void reportEnded(const QStringList& ended, LineSink& report) const;
 
     DeviceSession& session_;
     ReadRange range_;
+    std::int64_t rangeFirst_; // the range as wall-clock seconds: first one and one past the end
+    std::int64_t rangeEnd_;
     Progress& progress_;
     QString folder_;
     QString label_;
-    std::vector<IRecordExt> records_;
-    std::vector<Faulty> faulty_;
+    // The first read's answer as it came: the records are walked from it, never held as
+    // objects, so memory does not grow with the log beyond its few bytes per record.
+    ByteVector answer_;
+    int received_ = 0;
 };
 
 // "Verileri Aktar" on the connected terminal.

@@ -3,30 +3,42 @@
 #include "record_files.h"
 #include "sdk.h"
 #include "text_escape.h"
+#include "wire_codec.h"
 
-bool isTerminalEnrollNumber(QStringView number) {
-    if (number.isEmpty() || number.size() > MaxEnrollNumberDigits)
-        return false;
-    for (const QChar c : number) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
-    return true;
+#include <algorithm>
+
+namespace {
+
+// The largest number of MaxEnrollNumberDigits digits.
+constexpr std::uint64_t MaxEnrollNumber = 999'999'999'999'999'999ULL;
+
+QString tooLong() {
+    return QStringLiteral("sicil numarası en çok %1 rakamdan oluşmalı").arg(MaxEnrollNumberDigits);
 }
 
-QString recordFault(const IRecordExt& record) {
-    if (record.EnrollNumber.isEmpty())
+} // namespace
+
+QString recordFault(const wire::RecordView& record) {
+    if (record.numericEnroll) {
+        if (record.enrollValue > MaxEnrollNumber)
+            return tooLong();
+    } else if (record.enrollTextSize == 0) {
         return QStringLiteral("sicil numarası boş");
-    if (!isTerminalEnrollNumber(record.EnrollNumber))
-        return QStringLiteral("sicil numarası en çok %1 rakamdan oluşmalı")
-            .arg(MaxEnrollNumberDigits);
-    if (record.TerminalNumber < 0)
+    } else if (record.enrollTextSize > std::size_t(MaxEnrollNumberDigits) ||
+               !std::all_of(record.enrollText, record.enrollText + record.enrollTextSize,
+                            [](std::uint8_t c) { return c >= '0' && c <= '9'; })) {
+        return tooLong();
+    }
+    if (record.terminalNumber < 0)
         return QStringLiteral("makine numarası eksi");
-    if (record.StateCode < 0)
+    if (record.stateCode < 0)
         return QStringLiteral("durum kodu eksi");
-    if (!record.RecordTime.isValid())
-        return QStringLiteral("kayıt zamanı geçersiz");
     return QString();
+}
+
+QString faultText(const QString& reason, const wire::RecordView& record) {
+    return reason + QStringLiteral(": \"") +
+           escapeControlCharacters(record.enrollNumber(), false, true) + QLatin1Char('"');
 }
 
 QString userFault(const IUserExt& user) {
@@ -50,20 +62,20 @@ QString userFault(const IUserExt& user) {
     return QString();
 }
 
-QString faultyRecordLine(const QString& terminal, const QString& reason, const IRecordExt& record) {
-    const QDate date = record.RecordTime.date();
-    const QTime time = record.RecordTime.time();
+QString faultyRecordLine(const QString& terminal, const QString& reason,
+                         const wire::RecordView& record) {
     // The year in full: a terminal's clock may be far off, and a cut year would mislead.
+    const QDateTime time = wire::fromWallSeconds(record.seconds);
+    const QDate date = time.date();
     const QString when = QStringLiteral("%1.%2.%3 %4")
                              .arg(date.day(), 2, 10, QLatin1Char('0'))
                              .arg(date.month(), 2, 10, QLatin1Char('0'))
                              .arg(date.year(), 4, 10, QLatin1Char('0'))
-                             .arg(time.toString(QStringLiteral("HH:mm:ss")));
-    return QStringLiteral("%1: %2: \"%3\" %4 %5 %6")
-        .arg(escapeControlCharacters(terminal, false, true), reason,
-             escapeControlCharacters(record.EnrollNumber, false, true), when)
-        .arg(record.TerminalNumber)
-        .arg(record.StateCode);
+                             .arg(time.time().toString(QStringLiteral("HH:mm:ss")));
+    return QStringLiteral("%1: %2 %3 %4 %5")
+        .arg(escapeControlCharacters(terminal, false, true), faultText(reason, record), when)
+        .arg(record.terminalNumber)
+        .arg(record.stateCode);
 }
 
 QStringList appendFaultyRecordLines(const QString& folder, const QStringList& lines) {

@@ -6,23 +6,25 @@
 
 #include <QString>
 #include <QStringList>
-#include <QStringView>
 
-struct IRecordExt;
 struct IUserExt;
+namespace wire {
+struct RecordView;
+}
 
 // The longest enrollment number a terminal holds (docs/protocol.md, "Records").
 constexpr int MaxEnrollNumberDigits = 18;
 
-// 1 to MaxEnrollNumberDigits decimal digits.
-bool isTerminalEnrollNumber(QStringView number);
-
 // Why the record cannot become a record line (Turkish, for the user); empty when it can.
-QString recordFault(const IRecordExt& record);
+QString recordFault(const wire::RecordView& record);
+
+// The reason and the record's number, escaped, as a report names the record.
+QString faultText(const QString& reason, const wire::RecordView& record);
 
 // The line hatali_kayit.txt keeps for the record: the terminal, the reason and every field,
 // escaped so that nothing in it can end the line.
-QString faultyRecordLine(const QString& terminal, const QString& reason, const IRecordExt& record);
+QString faultyRecordLine(const QString& terminal, const QString& reason,
+                         const wire::RecordView& record);
 
 // Appends the lines to yedek_selvanor/hatali_kayit.txt in folder, locked and put on disk.
 // Returns what RecordFiles::lock returns.
