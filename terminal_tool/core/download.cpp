@@ -12,6 +12,9 @@ namespace {
 
 constexpr int ReadRecordsCode = 13; // GetDeviceData: records; SetDeviceData: clear them all
 constexpr int LineBatchForProgress = 4096;
+// extraProperty's first byte for code 13: the whole log, whatever the dates; with the clear,
+// only the first N records of the log (docs/protocol.md, "Device data codes").
+constexpr int WholeLogFlag = 1;
 
 std::int64_t startOfDay(const QDate& date) {
     return wire::wallSeconds(QDateTime(date, QTime(0, 0)));
@@ -24,12 +27,16 @@ ReadRange ReadRange::attendance(const QDate& today) {
 }
 
 ReadRange ReadRange::whole() {
-    return {QDate(2000, 1, 1), QDate(2255, 12, 31)};
+    return {QDate(), QDate(), true};
 }
 
 void ReadRange::writeRequest(ByteVector& extraProperty, ByteVector& extraData) const {
-    PutByte(extraProperty, 0, 0);
+    PutByte(extraProperty, 0, wholeLog ? WholeLogFlag : 0);
     PutByte(extraProperty, 1, 0);
+    if (wholeLog) {
+        extraData = NewByteVector(6);
+        return;
+    }
     PutByte(extraData, 0, start.year() - 2000);
     PutByte(extraData, 1, start.month());
     PutByte(extraData, 2, start.day());
@@ -193,6 +200,11 @@ RecordTransfer::ClearResult RecordTransfer::clear(ByteVector& extraProperty, Byt
     files.unlock();
     // Records outside the range are expected here (that is what this read is for).
     keepApart(apart, false, report);
+    // The clear names how many records were checked instead of echoing them: the request stays
+    // a few bytes for any log, and a punch made since the check read is not removed.
+    PutByte(extraProperty, 0, WholeLogFlag);
+    PutByte(extraProperty, 1, 0);
+    extraData = TDeviceTools::ValueToBytes(QString::number(checked), 3);
     return session_.connection().SetDeviceData(ReadRecordsCode, extraProperty, session_.device(),
                                                extraData)
                ? ClearResult::Cleared

@@ -22,12 +22,16 @@ struct ReadRange {
     QDate start;
     QDate end;
 
+    // The terminal's whole log, whatever the dates (the check read before a clear).
+    bool wholeLog = false;
+
     // 01.01.2010 to today: what the record files receive.
     static ReadRange attendance(const QDate& today);
-    // Every date a read request can name, so that a check before clearing sees every record.
+    // Every record the terminal holds, dated or not within what a date request can name.
     static ReadRange whole();
 
-    // extraProperty 0, 0; extraData start and end as years since 2000, month, day.
+    // extraProperty 0, 0; extraData start and end as years since 2000, month, day. The whole
+    // log: extraProperty 1, 0 and six bytes of 0 (not read).
     void writeRequest(ByteVector& extraProperty, ByteVector& extraData) const;
 };
 
@@ -57,9 +61,11 @@ public:
     void write(RecordFiles& files, const RecordLineFormatter& formatter, LineSink& memo4,
                LineSink& report);
 
-    // After a true read: busy again (refusal skips the clear), the check read, the records it
-    // finds on disk (in-range ones in the record files and memo4, others in tarih_disi.txt or
-    // hatali_kayit.txt), then the clear. Refused also when the check read fails.
+    // After a true read: busy again (refusal skips the clear), the check read of the whole
+    // log, the records it finds on disk (in-range ones in the record files and memo4, others
+    // in tarih_disi.txt or hatali_kayit.txt), then the clear of exactly the records that read
+    // counted (a punch made since stays on the terminal). Refused also when the check read
+    // fails.
     ClearResult clear(ByteVector& extraProperty, ByteVector& extraData, RecordFiles& files,
                       const RecordLineFormatter& formatter, LineSink& memo4, LineSink& report);
 

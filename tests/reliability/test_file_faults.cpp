@@ -128,6 +128,37 @@ private Q_SLOTS:
                         seen.section(QLatin1Char(' '), 0, 2) + QStringLiteral(" <path>..."));
     }
 
+    // The largest log tested: 1,000,000 records are read, written and cleared. The clear names
+    // the count the check read saw, so its request stays a few bytes (echoing the records took
+    // 4 MB, past the 1 MiB frame limit, and the terminal was never cleared).
+    void millionRecordClear() {
+        constexpr int Records = 1000000;
+        EmulatorProcess terminal;
+        EmulatorOptions options;
+        options.arguments = QStringList{"--generate-records", QString::number(Records)};
+        QVERIFY2(terminal.start(stateWith({}), options), qPrintable(terminal.errorText()));
+        Store store;
+        DeviceSession session;
+        QVERIFY(session.OpenSession(store.ethernet("A", "127.0.0.1", terminal.port())));
+        Options clear;
+        clear.veriSil = true;
+        LineCollector memo4;
+        NullProgress progress;
+        ScriptedPrompt prompt;
+        const int received =
+            AttendanceDownload(session, store.folder(), clear).run(prompt, memo4, progress);
+        QCOMPARE(received, Records);
+        QCOMPARE(prompt.texts(), QStringList{"cihazdan veriler alındı"});
+        const QByteArray veri = readFileBytes(store.path("veri.txt"));
+        QCOMPARE(int(veri.count("\r\n")), Records);
+        QVERIFY(veri.endsWith("\r\n"));
+        terminal.stop();
+        QCOMPARE(recordsLeft(terminal), 0);
+        campaign::count(QStringLiteral("1,000,000-record log read and cleared"),
+                        QStringLiteral("\"cihazdan veriler alındı\"; 1,000,000 lines in veri.txt, "
+                                       "terminal empty"));
+    }
+
     // selvanor collect --all under a file-size limit, as a disk that fills up: the command
     // stops with the error, the terminal being written is not cleared, every line is whole, and
     // every record cleared before the fault is in veri.txt.

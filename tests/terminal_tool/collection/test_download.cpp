@@ -117,14 +117,17 @@ private Q_SLOTS:
     }
 
     // The clear removes every record: those dated outside 01.01.2010..today are kept in
-    // tarih_disi.txt first, and nothing remains unwritten.
+    // tarih_disi.txt first, and nothing remains unwritten, also before 2000 and after 2255
+    // (dates a read request cannot name: the check read asks for the whole log).
     void clearKeepsRecordsOutsideTheRange() {
         const QString future = QDate::currentDate().addYears(3).toString("yyyy-MM-dd");
         EmulatorProcess emulator;
         // The same punch twice: both lines are written, neither counts as missed.
         QVERIFY2(emulator.start(stateWith(
                      {record("1", "2009-12-31 23:59:59"), record("2", "2011-03-05 08:30:05"),
-                      record("2", "2011-03-05 08:30:05"), record("3", future + " 07:00:00")})),
+                      record("2", "2011-03-05 08:30:05"), record("3", future + " 07:00:00"),
+                      record("4", "1999-06-01 10:00:00"), record("5", "1970-01-01 00:00:00"),
+                      record("6", "2300-01-01 00:00:00")})),
                  qPrintable(emulator.errorText()));
         Store store;
         DeviceSession session;
@@ -139,10 +142,37 @@ private Q_SLOTS:
                  (QStringList{"001,0000000002,0,2011-03-05 08:30:05",
                               "001,0000000002,0,2011-03-05 08:30:05"}));
         QCOMPARE(fileLines(store.path("yedek_selvanor/tarih_disi.txt")),
-                 (QStringList{"001,0000000001,0,2009-12-31 23:59:59",
-                              "001,0000000003,0," + future + " 07:00:00"}));
+                 (QStringList{"001,0000000005,0,1970-01-01 00:00:00",
+                              "001,0000000004,0,1999-06-01 10:00:00",
+                              "001,0000000001,0,2009-12-31 23:59:59",
+                              "001,0000000003,0," + future + " 07:00:00",
+                              "001,0000000006,0,2300-01-01 00:00:00"}));
         QCOMPARE(recordsLeft(emulator), 0);
         QCOMPARE(run.prompt.texts(), QStringList{Received});
+    }
+
+    // The clear names how many records the check read saw: the terminal removes those first
+    // ones of its log and keeps any made since; a count above what it holds is refused.
+    void clearRemovesOnlyTheCheckedRecords() {
+        EmulatorProcess emulator;
+        QVERIFY2(emulator.start(stateWith({record("1", "2011-03-05 08:30:05"),
+                                           record("2", "2011-03-05 08:31:00"),
+                                           record("3", "2011-03-05 08:32:00")})),
+                 qPrintable(emulator.errorText()));
+        Store store;
+        DeviceSession session;
+        QVERIFY(session.OpenSession(store.ethernet("A", "127.0.0.1", emulator.port())));
+        ByteVector wholeLog = NewByteVector(2);
+        PutByte(wholeLog, 0, 1);
+        QVERIFY(session.connection().SetDeviceData(
+            13, wholeLog, session.device(), TDeviceTools::ValueToBytes(QStringLiteral("2"), 3)));
+        QVERIFY(!session.connection().SetDeviceData(
+            13, wholeLog, session.device(), TDeviceTools::ValueToBytes(QStringLiteral("2"), 3)));
+        session.CloseSession();
+        emulator.stop();
+        const QJsonArray left = emulator.state().value("records").toArray();
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first().toObject().value("enroll_number").toString(), QStringLiteral("3"));
     }
 
     void refusals_data() {
