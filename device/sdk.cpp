@@ -46,6 +46,7 @@ struct TDeviceConnection::Impl {
     int timeoutMs = 5000;
     FrameReader reader;
     std::function<void(qint64, qint64)> progress;
+    TDeviceConnection::OpenFailure openFailure;
 
     void close() {
         link.reset();
@@ -136,6 +137,7 @@ TDeviceConnection::~TDeviceConnection() = default;
 
 int TDeviceConnection::OpenConnection(IDevice& device) {
     CloseConnection();
+    impl_->openFailure = {};
     impl_->timeoutMs = device.TimeoutMs > 0 ? device.TimeoutMs : 5000;
     try {
         switch (device.ConnectionKind) {
@@ -155,8 +157,10 @@ int TDeviceConnection::OpenConnection(IDevice& device) {
         ByteVector answer;
         if (impl_->call(frame::Login, ByteVector(password.begin(), password.end()), answer))
             return 1;
+        impl_->openFailure.loginRefused = true;
     } catch (const DeviceError& e) {
         qCDebug(lcWire, "connection failed: %s", e.what());
+        impl_->openFailure.error = e;
     }
     CloseConnection();
     return 0;
@@ -168,6 +172,10 @@ void TDeviceConnection::CloseConnection() {
 
 bool TDeviceConnection::IsOpen() const {
     return impl_->link != nullptr;
+}
+
+const TDeviceConnection::OpenFailure& TDeviceConnection::openFailure() const {
+    return impl_->openFailure;
 }
 
 bool TDeviceConnection::GetDeviceData(int code, ByteVector& extraProperty, IDevice&,

@@ -1,11 +1,17 @@
 #include "download.h"
 
+#include "clock.h"
+#include "delivered_records.h"
+#include "device_error.h"
 #include "device_session.h"
+#include "log_database.h"
 #include "prompt.h"
 
 #include <QDir>
 #include <QHash>
 #include <QStringList>
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -28,6 +34,13 @@ ReadRange ReadRange::attendance(const QDate& today) {
 
 ReadRange ReadRange::whole() {
     return {QDate(2000, 1, 1), QDate(2255, 12, 31)};
+}
+
+ReadRange ReadRange::from(const QDate& from, const QDate& today) {
+    ReadRange range = attendance(today);
+    if (from.isValid())
+        range.start = std::clamp(from, range.start, today);
+    return range;
 }
 
 void ReadRange::writeRequest(ByteVector& extraProperty, ByteVector& extraData) const {
@@ -63,12 +76,23 @@ bool RecordTransfer::readRange(const ReadRange& range, ByteVector& extraProperty
 bool RecordTransfer::read(ByteVector& extraProperty, ByteVector& extraData) {
     records_.clear();
     // An empty answer says what a refusal says: nothing to take from this terminal.
-    return readRange(range_, extraProperty, extraData, records_) && !records_.empty();
+    const bool ok = readRange(range_, extraProperty, extraData, records_) && !records_.empty();
+    received_ = static_cast<int>(records_.size());
+    return ok;
+}
+
+void RecordTransfer::keepOnlyNew(DeliveredRecords& delivered, const QString& terminalId,
+                                 const std::optional<QDateTime>& terminalClock) {
+    delivered_ = &delivered;
+    terminalId_ = terminalId;
+    terminalClock_ = terminalClock;
 }
 
 void RecordTransfer::write(RecordFiles& files, const RecordLineFormatter& formatter,
                            LineSink& memo4) {
     files.lock();
+    if (delivered_)
+        delivered_->dropDelivered(terminalId_, records_);
     const qint64 total = static_cast<qint64>(records_.size());
     for (qint64 i = 0; i < total; ++i) {
         const QString line = formatter.line(records_[static_cast<size_t>(i)]);
@@ -78,6 +102,9 @@ void RecordTransfer::write(RecordFiles& files, const RecordLineFormatter& format
             progress_.step(i + 1, total);
     }
     files.sync();
+    appended_ += static_cast<int>(total);
+    if (delivered_)
+        delivered_->markDelivered(terminalId_, records_, terminalClock_);
     files.unlock();
     progress_.step(total, total);
 }
@@ -97,30 +124,49 @@ RecordTransfer::ClearResult RecordTransfer::clear(ByteVector& extraProperty, Byt
     written.reserve(static_cast<qsizetype>(records_.size()));
     for (const IRecordExt& record : records_)
         ++written[recordKey(record)];
-    QStringList outside;
-    files.lock();
+    std::vector<IRecordExt> unseen;
     for (const IRecordExt& record : all) {
         const auto it = written.find(recordKey(record));
-        if (it != written.end() && it.value() > 0) {
+        if (it != written.end() && it.value() > 0)
             --it.value();
-            continue;
-        }
+        else
+            unseen.push_back(record);
+    }
+    // A read of new records starts late; what the attendance software expects is still every
+    // day from 2010 on.
+    const ReadRange attendance = ReadRange::attendance(range_.end);
+    QStringList outside;
+    files.lock();
+    if (delivered_)
+        delivered_->dropDelivered(terminalId_, unseen);
+    for (const IRecordExt& record : unseen) {
         const QString line = formatter.line(record);
-        if (range_.contains(record.RecordTime.date())) {
+        if (attendance.contains(record.RecordTime.date())) {
             memo4.addLine(line);
             files.appendLine(line);
+            ++appended_;
         } else {
             outside << line;
         }
     }
     files.sync();
-    files.unlock();
     if (!outside.isEmpty())
         appendOutOfRangeLines(folder, outside);
-    return session_.connection().SetDeviceData(ReadRecordsCode, extraProperty, session_.device(),
-                                               extraData)
-               ? ClearResult::Cleared
-               : ClearResult::Refused;
+    if (delivered_)
+        delivered_->markDelivered(terminalId_, unseen, terminalClock_);
+    files.unlock();
+    if (!session_.connection().SetDeviceData(ReadRecordsCode, extraProperty, session_.device(),
+                                             extraData))
+        return ClearResult::Refused;
+    cleared_ = static_cast<int>(all.size());
+    return ClearResult::Cleared;
+}
+
+void syncClockIfOff(DeviceSession& session, TerminalReport& report,
+                    const std::optional<int>& limitSecs) {
+    const std::optional<qint64> ahead = report.clockAhead();
+    if (limitSecs && ahead && std::abs(*ahead) > *limitSecs)
+        report.clockSet = setTerminalClock(session);
 }
 
 AttendanceDownload::AttendanceDownload(DeviceSession& session, const QString& folder,
@@ -133,13 +179,19 @@ AttendanceDownload::AttendanceDownload(DeviceSession& session, const QString& fo
 int AttendanceDownload::run(Prompt& prompt, LineSink& memo4, Progress& progress) {
     memo4.clear();
     refused_ = false;
+    report_ = {};
+    LogDatabase log(folder_);
+    report_ = TerminalReport::start(session_);
     int received = 0;
     bool busy = false;
     try {
-        transfer(prompt, memo4, progress, received, busy);
-    } catch (const RecordFileError&) {
-        // A terminal left busy may refuse its users' punches; the link itself is fine here.
-        if (busy) {
+        transfer(log, prompt, memo4, progress, received, busy);
+    } catch (const std::exception& e) {
+        report_.finish(RunLog::failed(), failureCause(e));
+        RunLog(log).add(report_.log);
+        // A terminal left busy may refuse its users' punches; after a record-file error the
+        // link itself is fine.
+        if (busy && dynamic_cast<const RecordFileError*>(&e)) {
             ByteVector extraProperty = NewByteVector(2);
             try {
                 session_.EndDeviceWork(extraProperty, nullptr);
@@ -148,27 +200,39 @@ int AttendanceDownload::run(Prompt& prompt, LineSink& memo4, Progress& progress)
         }
         finish(prompt, received);
         throw;
-    } catch (...) {
-        finish(prompt, received);
-        throw;
     }
+    RunLog(log).add(report_.log);
     finish(prompt, received);
     return received;
 }
 
-void AttendanceDownload::transfer(Prompt& prompt, LineSink& memo4, Progress& progress,
-                                  int& received, bool& busy) {
+void AttendanceDownload::transfer(LogDatabase& log, Prompt& prompt, LineSink& memo4,
+                                  Progress& progress, int& received, bool& busy) {
     RecordFiles files(folder_, options_.veriDosya2, today_);
     ByteVector extraProperty = NewByteVector(2);
     ByteVector extraData = NewByteVector(6);
     if (!session_.BeginDeviceWork(extraProperty, &prompt)) {
         refused_ = true;
+        report_.finish(RunLog::failed(), busyRefused());
         return;
     }
     busy = true;
-    RecordTransfer transfer(session_, ReadRange::attendance(today_), progress);
+    report_.computerClock = QDateTime::currentDateTime();
+    report_.clock = readTerminalClock(session_);
+    ReadRange range = ReadRange::attendance(today_);
+    std::optional<DeliveredRecords> delivered;
+    if (options_.yeniKayit) {
+        delivered.emplace(log);
+        const QDate from = delivered->marks().value(session_.terminalId()).readFrom(report_.clock);
+        range = ReadRange::from(from, today_);
+    }
+    RecordTransfer transfer(session_, range, progress);
+    if (delivered)
+        transfer.keepOnlyNew(*delivered, session_.terminalId(), report_.clock);
     const bool readOk = transfer.read(extraProperty, extraData);
     received = transfer.received();
+    report_.log.recordsRead = received;
+    QString cause;
     if (readOk) {
         const RecordLineFormatter formatter(options_.dorvak ? RecordLineFormatter::Format::Dorvak
                                                             : RecordLineFormatter::Format::Normal,
@@ -181,13 +245,25 @@ void AttendanceDownload::transfer(Prompt& prompt, LineSink& memo4, Progress& pro
             refused_ = cleared != RecordTransfer::ClearResult::Cleared;
             if (cleared == RecordTransfer::ClearResult::Refused)
                 prompt.message(QStringLiteral("Clear All Glog: Fail"));
+            if (refused_)
+                cause = clearRefused();
         }
+        report_.log.linesAppended = transfer.appended();
+        report_.log.recordsCleared = transfer.cleared();
     } else {
         prompt.message(QStringLiteral("Cihazdan alınacak veri yok."));
     }
+    syncClockIfOff(session_, report_, clockLimit_);
     busy = false;
-    if (!session_.EndDeviceWork(extraProperty, &prompt))
+    if (!session_.EndDeviceWork(extraProperty, &prompt)) {
         refused_ = true;
+        if (cause.isEmpty())
+            cause = QStringLiteral("Terminal boşta durumuna geçmeyi reddetti");
+    }
+    if (!cause.isEmpty())
+        report_.finish(RunLog::failed(), cause);
+    else
+        report_.finish(readOk ? RunLog::done() : RunLog::noData());
 }
 
 // The final step: the record files are closed by then; this message comes before any error.
