@@ -179,7 +179,7 @@ const TDeviceConnection::OpenFailure& TDeviceConnection::openFailure() const {
 }
 
 bool TDeviceConnection::GetDeviceData(int code, ByteVector& extraProperty, IDevice&,
-                                            ByteVector& extraData) {
+                                      ByteVector& extraData) {
     ByteVector answer;
     if (!impl_->call(frame::GetDeviceData,
                      wire::encodeDeviceRequest(code, extraProperty, extraData), answer))
@@ -193,7 +193,7 @@ bool TDeviceConnection::GetDeviceData(int code, ByteVector& extraProperty, IDevi
 }
 
 bool TDeviceConnection::SetDeviceData(int code, ByteVector& extraProperty, IDevice&,
-                                            const ByteVector& extraData) {
+                                      const ByteVector& extraData) {
     // The terminal's clock is set to the computer's: callers pass no date or time.
     const ByteVector data = code == 10 ? wire::clockBytes(QDateTime::currentDateTime()) : extraData;
     ByteVector answer;
@@ -204,7 +204,7 @@ bool TDeviceConnection::SetDeviceData(int code, ByteVector& extraProperty, IDevi
 // No user-data code reads extraData, and callers may leave a long earlier answer in it (the
 // whole user list before every detail read): it is not sent.
 bool TDeviceConnection::GetUserData(int code, ByteVector& extraProperty, IUserExt& user,
-                                          ByteVector&) {
+                                    ByteVector&) {
     ByteVector answer;
     if (!impl_->call(frame::GetUserData, wire::encodeUserRequest(code, extraProperty, {}, user),
                      answer))
@@ -216,7 +216,7 @@ bool TDeviceConnection::GetUserData(int code, ByteVector& extraProperty, IUserEx
 }
 
 bool TDeviceConnection::SetUserData(int code, ByteVector& extraProperty, IUserExt& user,
-                                          ByteVector&) {
+                                    ByteVector&) {
     ByteVector answer;
     return impl_->call(frame::SetUserData, wire::encodeUserRequest(code, extraProperty, {}, user),
                        answer);

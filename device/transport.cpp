@@ -270,8 +270,8 @@ std::unique_ptr<Transport> openSerialTransport(const QString& path, int baudRate
     const int fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
-        throw DeviceError(DeviceError::Kind::Io, systemError(QStringLiteral("open %1").arg(path), err),
-                          err);
+        throw DeviceError(DeviceError::Kind::Io,
+                          systemError(QStringLiteral("open %1").arg(path), err), err);
     }
     if (!makeRawTerminal(fd, baudRate)) {
         const int err = errno;

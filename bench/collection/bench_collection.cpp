@@ -7,20 +7,31 @@
 //    one fsync per file at the end). Peak memory of selvanor against 64 MiB + 2x the lines.
 // 2. T emulated terminals of which D do not answer: the time of the whole run and what each
 //    dead terminal costs.
+// 3. Only new records (--new-only): a terminal with N old records and 100 new ones, collected
+//    after a first run delivered the old ones, against a full download (bytes on the wire and
+//    time) and against downloading the 100 records alone (time); and what keeping the
+//    delivered records costs a first run of N records. Measured and baseline runs alternate,
+//    in this process (the emulated terminal is another process); min and median of the ratios.
 
+#include "collection.h"
+#include "delivered_records.h"
 #include "device_session.h"
 #include "emulator_process.h"
+#include "log_database.h"
 #include "terminal_registry.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <netinet/in.h>
@@ -80,7 +91,7 @@ ChildRun runChild(const QStringList& args) {
     return run;
 }
 
-void addTerminal(const QString& folder, const QString& name, quint16 port, const QString& ip) {
+QString addTerminal(const QString& folder, const QString& name, quint16 port, const QString& ip) {
     TerminalRecord row;
     row.name = name;
     row.terminalNo = QStringLiteral("1");
@@ -88,7 +99,7 @@ void addTerminal(const QString& folder, const QString& name, quint16 port, const
     row.ip = ip;
     row.netPort = QString::number(port);
     row.password = QStringLiteral("0");
-    TerminalRegistry(QDir(folder).filePath(QStringLiteral("Data.db"))).insert(row);
+    return TerminalRegistry(QDir(folder).filePath(QStringLiteral("Data.db"))).insert(row);
 }
 
 QString newStore(QTemporaryDir& dir, const QByteArray& options) {
@@ -103,9 +114,9 @@ QString newStore(QTemporaryDir& dir, const QByteArray& options) {
     return folder;
 }
 
-// The size of the records answer, read once through the protocol client, and how long that
-// read alone takes.
-qint64 answerBytes(quint16 port, double& seconds) {
+// The size of the records answer from the day from on (01.01.2010 when invalid), read once
+// through the protocol client, and how long that read alone takes.
+qint64 answerBytes(quint16 port, double& seconds, const QDate& from = {}) {
     TerminalRecord row;
     row.terminalNo = QStringLiteral("1");
     row.tip = QStringLiteral("ethernet");
@@ -116,7 +127,8 @@ qint64 answerBytes(quint16 port, double& seconds) {
     if (!session.OpenSession(row))
         qFatal("cannot reach the emulated terminal");
     ByteVector extraProperty = NewByteVector(2);
-    ByteVector extraData{10, 1, 1, 255, 12, 31};
+    ByteVector extraData = NewByteVector(6);
+    ReadRange::from(from, QDate::currentDate()).writeRequest(extraProperty, extraData);
     QElapsedTimer timer;
     timer.start();
     session.connection().GetDeviceData(13, extraProperty, session.device(), extraData);
@@ -288,6 +300,186 @@ void manyTerminals(int total, int dead, int recordsEach) {
                .arg((run.seconds - liveRun.seconds) / std::max(dead, 1), 0, 'f', 2);
 }
 
+class DiscardSink : public LineSink {
+public:
+    void clear() override {}
+    void addLine(const QString&) override {}
+};
+
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+struct Timing {
+    double wall = 0;
+    double cpu = 0; // this process: the collection's own work, not the emulated terminal's
+};
+
+// One collection from all terminals of folder, in this process.
+Timing collectHere(const QString& folder, const Options& options) {
+    DeviceSession session;
+    std::atomic<bool> runFlag{true};
+    DiscardSink memo3;
+    DiscardSink memo4;
+    NullProgress progress;
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu = processCpuSeconds();
+    CollectionRun run(folder, options);
+    const CollectionResult result = run.run(session, runFlag, memo3, memo4, progress);
+    if (result.failed > 0)
+        qFatal("a terminal could not be collected");
+    return {static_cast<double>(timer.nsecsElapsed()) / 1e9, processCpuSeconds() - cpu};
+}
+
+// Record files and Log.db of a store removed or put back, between runs (not timed).
+void resetStore(const QString& folder, const QByteArray& logDb = {}) {
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("veri*.txt")}))
+        QFile::remove(folder + name);
+    QDir(folder + QStringLiteral("yedek_selvanor")).removeRecursively();
+    QFile::remove(LogDatabase::path(folder));
+    if (!logDb.isEmpty()) {
+        QFile file(LogDatabase::path(folder));
+        if (!file.open(QIODevice::WriteOnly) || file.write(logDb) != logDb.size())
+            qFatal("cannot put Log.db back");
+    }
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct Ratios {
+    std::vector<double> values;
+    void add(double v) { values.push_back(v); }
+    QString text() {
+        std::sort(values.begin(), values.end());
+        return QStringLiteral("min %1, median %2")
+            .arg(values.front(), 0, 'f', 3)
+            .arg(values[values.size() / 2], 0, 'f', 3);
+    }
+};
+
+void newOnly(int records, int rounds) {
+    EmulatorProcess old;
+    EmulatorOptions generate;
+    generate.arguments = {QStringLiteral("--generate-records"), QString::number(records)};
+    if (!old.start(EmulatorProcess::defaultState(), generate))
+        qFatal("%s", qPrintable(old.errorText()));
+    Options plain;
+    Options onlyNew;
+    onlyNew.yeniKayit = true;
+
+    // The cost of keeping the delivered records: a first run with and without it.
+    QTemporaryDir firstDir;
+    const QString first = newStore(firstDir, QByteArray());
+    addTerminal(first, QStringLiteral("A"), old.port(), QStringLiteral("127.0.0.1"));
+    Ratios bookWall;
+    Ratios bookCpu;
+    for (int i = 0; i < rounds; ++i) {
+        resetStore(first);
+        const Timing with = collectHere(first, onlyNew);
+        resetStore(first);
+        const Timing without = collectHere(first, plain);
+        bookWall.add(with.wall / without.wall);
+        bookCpu.add(with.cpu / without.cpu);
+    }
+    out << QStringLiteral("first run of %1 records with the delivered records kept / without, "
+                          "%2 rounds: wall clock %3; CPU %4 (goal <= 1.5)\n")
+               .arg(records)
+               .arg(rounds)
+               .arg(bookWall.text(), bookCpu.text());
+
+    // The state after a first run: every old record delivered.
+    resetStore(first);
+    collectHere(first, onlyNew);
+    const QByteArray delivered = fileBytes(LogDatabase::path(first));
+
+    // 100 new records on the day after the last old one.
+    QJsonObject state = old.state();
+    QJsonArray all = state.value(QStringLiteral("records")).toArray();
+    const QDateTime last = QDateTime::fromString(all.last().toObject().value("time").toString(),
+                                                 QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QJsonArray hundred;
+    for (int i = 0; i < 100; ++i)
+        hundred.append(QJsonObject{
+            {QStringLiteral("enroll_number"), QString::number(1 + i)},
+            {QStringLiteral("time"), QDateTime(last.date().addDays(1), QTime(8, 0))
+                                         .addSecs(i * 30)
+                                         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+            {QStringLiteral("terminal_number"), 1},
+            {QStringLiteral("state_code"), 0}});
+    for (const QJsonValue& r : hundred)
+        all.append(r);
+    state.insert(QStringLiteral("records"), all);
+    old.stop();
+    EmulatorProcess both;
+    if (!both.start(state))
+        qFatal("%s", qPrintable(both.errorText()));
+    QJsonObject alone = EmulatorProcess::defaultState();
+    alone.insert(QStringLiteral("records"), hundred);
+    EmulatorProcess fresh;
+    if (!fresh.start(alone))
+        qFatal("%s", qPrintable(fresh.errorText()));
+
+    QTemporaryDir newDir, fullDir, aloneDir;
+    const QString newFolder = newStore(newDir, QByteArray());
+    const QString fullFolder = newStore(fullDir, QByteArray());
+    const QString aloneFolder = newStore(aloneDir, QByteArray());
+    // The same terminal ID as in the first run, so the delivered records apply.
+    const QString id =
+        addTerminal(newFolder, QStringLiteral("A"), both.port(), QStringLiteral("127.0.0.1"));
+    addTerminal(fullFolder, QStringLiteral("A"), both.port(), QStringLiteral("127.0.0.1"));
+    addTerminal(aloneFolder, QStringLiteral("A"), fresh.port(), QStringLiteral("127.0.0.1"));
+
+    // Bytes: the answer to the range the run asks for, and to the whole range.
+    resetStore(newFolder, delivered);
+    QDate from;
+    {
+        LogDatabase log(newFolder);
+        from = DeliveredRecords(log).marks().value(id).readFrom(
+            QDateTime::fromString(state.value("clock").toString(), "yyyy-MM-dd HH:mm:ss"));
+    }
+    double seconds = 0;
+    const qint64 newBytes = answerBytes(both.port(), seconds, from);
+    const qint64 fullBytes = answerBytes(both.port(), seconds);
+    const qint64 aloneBytes = answerBytes(fresh.port(), seconds);
+
+    Ratios toAloneWall, toAloneCpu, toFullWall;
+    int appended = -1;
+    for (int i = 0; i < rounds; ++i) {
+        resetStore(newFolder, delivered);
+        const Timing n = collectHere(newFolder, onlyNew);
+        appended = static_cast<int>(fileBytes(newFolder + "veri.txt").count('\n'));
+        resetStore(aloneFolder);
+        const Timing a = collectHere(aloneFolder, plain);
+        resetStore(fullFolder);
+        const Timing f = collectHere(fullFolder, plain);
+        toAloneWall.add(n.wall / a.wall);
+        toAloneCpu.add(n.cpu / a.cpu);
+        toFullWall.add(n.wall / f.wall);
+    }
+    out << QStringLiteral("--new-only after a first run (%1 old + 100 new records, read from "
+                          "%2): %3 lines appended; records answer %4 bytes, full download %5 "
+                          "bytes (%6 %, goal < 5 %), the 100 alone %7 bytes\n")
+               .arg(records)
+               .arg(from.toString(QStringLiteral("dd.MM.yyyy")))
+               .arg(appended)
+               .arg(newBytes)
+               .arg(fullBytes)
+               .arg(100.0 * static_cast<double>(newBytes) / static_cast<double>(fullBytes), 0, 'f',
+                    2)
+               .arg(aloneBytes);
+    out << QStringLiteral("--new-only / the 100 alone, %1 rounds: wall clock %2; CPU %3 "
+                          "(goal <= 2)\n")
+               .arg(rounds)
+               .arg(toAloneWall.text(), toAloneCpu.text());
+    out << QStringLiteral("--new-only / full download, wall clock: %1\n").arg(toFullWall.text());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -296,8 +488,11 @@ int main(int argc, char** argv) {
     const int records = args.size() > 1 ? args.at(1).toInt() : 200000;
     const int total = args.size() > 2 ? args.at(2).toInt() : 50;
     const int dead = args.size() > 3 ? args.at(3).toInt() : 10;
+    const int rounds = args.size() > 4 ? args.at(4).toInt() : 15;
     const bool complete = singleTerminal(records);
     if (total > 0)
         manyTerminals(total, dead, 1000);
+    if (rounds > 0)
+        newOnly(records, rounds);
     return complete ? 0 : 1;
 }

@@ -43,11 +43,11 @@ public:
     void setRowReported(const RowReported& reported) { rowReported_ = reported; }
 
     // Reads the terminal list on a connection of its own and visits every row in list order
-    // with session; each row's turn adds a row to the run log of Log.db. runFlag is set at the start; a row's turn first takes its value (the
-    // moment a cancel press is noticed) and the next turn starts only if that was still set,
-    // so a press during terminal k stops the run after terminal k+1. An error (record file,
-    // link, a row that cannot be read) stops the run and propagates; that terminal is not
-    // cleared.
+    // with session; each row's turn adds a row to the run log of Log.db. runFlag is set at the
+    // start; a row's turn first takes its value (the moment a cancel press is noticed) and the next
+    // turn starts only if that was still set, so a press during terminal k stops the run after
+    // terminal k+1. An error (record file, link, a row that cannot be read) stops the run and
+    // propagates; that terminal is not cleared.
     CollectionResult run(DeviceSession& session, std::atomic<bool>& runFlag, LineSink& memo3,
                          LineSink& memo4, Progress& progress, const RowStarted& rowStarted = {});
 

@@ -19,6 +19,7 @@ QString settingsFilePath(const QString& programFolder);
 Options readOptions(const QString& settingsPath);
 
 // Writes veriDosya2 = "1"/"0", veriSil = "1"/"0", dorvak = "1"/"" and yeniKayit = "1"/"0" (only
-// when ticked or already in the file) in that order, changing nothing else in the file (created when missing). Throws std::runtime_error with the
-// reason when the file cannot be written; the file is then left as it was.
+// when ticked or already in the file) in that order, changing nothing else in the file (created
+// when missing). Throws std::runtime_error with the reason when the file cannot be written; the
+// file is then left as it was.
 void saveOptions(const QString& settingsPath, const Options& options);

@@ -21,9 +21,9 @@ void RunLog::add(const RunLogRow& row) {
 }
 
 QList<RunLogRow> RunLog::last(int count, const QString& terminal) {
-    QString statement = QStringLiteral(
-        "SELECT Started, Ended, TerminalID, Terminal, RecordsRead, LinesAppended, "
-        "RecordsCleared, Result, Cause FROM RunLog");
+    QString statement =
+        QStringLiteral("SELECT Started, Ended, TerminalID, Terminal, RecordsRead, LinesAppended, "
+                       "RecordsCleared, Result, Cause FROM RunLog");
     QVariantList values;
     if (!terminal.isEmpty()) {
         statement += QStringLiteral(" WHERE Terminal = ?");

@@ -20,9 +20,8 @@ TerminalReport TerminalReport::start(const TerminalRecord& row) {
     report.log.started = QDateTime::currentDateTime();
     report.log.terminalId = row.id;
     report.log.terminal = row.name;
-    report.address = row.tip == QLatin1String("ethernet")
-                         ? row.ip + QLatin1Char(':') + row.netPort
-                         : DeviceSession::serialPortFor(row);
+    report.address = row.tip == QLatin1String("ethernet") ? row.ip + QLatin1Char(':') + row.netPort
+                                                          : DeviceSession::serialPortFor(row);
     return report;
 }
 
@@ -33,10 +32,9 @@ TerminalReport TerminalReport::start(DeviceSession& session) {
     report.log.terminal = session.terminalName();
     if (session.isOpen()) {
         const IDevice& device = session.device();
-        report.address =
-            device.ConnectionKind == 1
-                ? device.IpAddress + QLatin1Char(':') + QString::number(device.NetworkPort)
-                : device.SerialPortName;
+        report.address = device.ConnectionKind == 1 ? device.IpAddress + QLatin1Char(':') +
+                                                          QString::number(device.NetworkPort)
+                                                    : device.SerialPortName;
     }
     return report;
 }
@@ -89,9 +87,9 @@ QString openFailureCause(DeviceSession& session) {
     const DeviceError& error = *failure.error;
     const int number = error.errorNumber();
     if (session.device().ConnectionKind != 1) {
-        QString text = QStringLiteral("Seri port açılamadı: %1 (%2)")
-                           .arg(session.device().SerialPortName,
-                                number ? systemReason(number) : error.text());
+        QString text =
+            QStringLiteral("Seri port açılamadı: %1 (%2)")
+                .arg(session.device().SerialPortName, number ? systemReason(number) : error.text());
         if (number == EACCES || number == EPERM)
             text += QStringLiteral("; kullanıcı dialout grubunda olmalı (sudo usermod -aG dialout "
                                    "KULLANICI, sonra yeniden oturum açın)");

@@ -14,10 +14,10 @@ struct TerminalRecord;
 
 struct TerminalReport {
     RunLogRow log;
-    QString address;                      // IP address and port, or the serial port
-    std::optional<QDateTime> clock;       // the terminal's clock as read before the records
-    QDateTime computerClock;              // this computer's at that moment
-    bool clockSet = false;                // set to the computer's after the download
+    QString address;                // IP address and port, or the serial port
+    std::optional<QDateTime> clock; // the terminal's clock as read before the records
+    QDateTime computerClock;        // this computer's at that moment
+    bool clockSet = false;          // set to the computer's after the download
 
     // Starts a turn on row (or the session's terminal): its name, ID and address, the time.
     static TerminalReport start(const TerminalRecord& row);

@@ -27,7 +27,10 @@ void Tfrmgiris::BitBtn5Click() {
     runSessionWork(
         BitBtn5, true,
         [this, download, progress] { download->run(prompt_, *memo4Sink, *progress); },
-        [progress] { progress->deleteLater(); });
+        [this, progress] {
+            progress->deleteLater();
+            refreshRunLog();
+        });
 }
 
 void Tfrmgiris::BitBtn11Click() {
@@ -46,7 +49,10 @@ void Tfrmgiris::BitBtn11Click() {
         [this, run, progress, rowStarted] {
             run->run(session_, runFlag, *memo3Sink, *memo4Sink, *progress, rowStarted);
         },
-        [progress] { progress->deleteLater(); });
+        [this, progress] {
+            progress->deleteLater();
+            refreshRunLog();
+        });
 }
 
 void Tfrmgiris::BitBtn13Click() {

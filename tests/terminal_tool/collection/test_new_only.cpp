@@ -89,8 +89,9 @@ QJsonArray records(const QStringList& times, const QString& enroll = "7") {
 // from one.
 QString line(const QString& enroll, const QString& day, const QString& time,
              const QString& gap = "  ") {
-    return QStringLiteral("%1 %2 %3 01 00%4127.0.0.1")
-        .arg(enroll.rightJustified(5, QLatin1Char('0')), day, time, gap);
+    return QStringLiteral("%1 %2 %3 01 00")
+               .arg(enroll.rightJustified(5, QLatin1Char('0')), day, time) +
+           gap + QStringLiteral("127.0.0.1");
 }
 
 } // namespace
@@ -136,8 +137,8 @@ private Q_SLOTS:
 
         // Two new records, one earlier on the last day than the newest delivered (a clock put
         // back by minutes), and one exactly like a delivered record but of another person.
-        QVERIFY(site.restart(QJsonArray{record("7", "2024-03-05 07:59:00"),
-                                        record("8", "2024-03-05 08:00:00")}));
+        QVERIFY(site.restart(
+            QJsonArray{record("7", "2024-03-05 07:59:00"), record("8", "2024-03-05 08:00:00")}));
         r = collect(site.store.folder(), args);
         QCOMPARE(r.exitCode, 0);
         const QStringList second = first + QStringList{line("7", "05.03.2024", "07:59:00", gap),
@@ -146,8 +147,8 @@ private Q_SLOTS:
         QCOMPARE(recordsLeft(site.terminal), cleared ? 0 : 4);
 
         // The terminal's clock put back by days: its new records carry older dates.
-        QVERIFY(site.restart(QJsonArray{record("9", "2024-02-20 10:00:00")},
-                             "2024-02-20 10:05:00"));
+        QVERIFY(
+            site.restart(QJsonArray{record("9", "2024-02-20 10:00:00")}, "2024-02-20 10:05:00"));
         QCOMPARE(collect(site.store.folder(), args).exitCode, 0);
         QCOMPARE(site.lines(), second + QStringList{line("9", "20.02.2024", "10:00:00", gap)});
         QCOMPARE(fileLines(site.store.backupPath()), site.lines());
@@ -160,8 +161,9 @@ private Q_SLOTS:
         QCOMPARE(rows.at(1).linesAppended, 0);
         QCOMPARE(rows.at(2).linesAppended, 2);
         QCOMPARE(rows.at(3).linesAppended, 1);
-        for (const RunLogRow& row : rows)
-            QCOMPARE(row.result, RunLog::done());
+        for (int i = 0; i < rows.size(); ++i)
+            QCOMPARE(rows.at(i).result,
+                     i == 1 && cleared ? RunLog::noData() : RunLog::done()); // cleared: empty
     }
 
     // Without --new-only and without clearing every run appends everything again: a warning.
@@ -202,6 +204,7 @@ private Q_SLOTS:
             }
             process.waitForFinished();
         }
+        QVERIFY(killed > 0);
         QCOMPARE(collect(site.store.folder(), {"--all", "--new-only"}).exitCode, 0);
         const QStringList lines = site.lines();
         QCOMPARE(QSet<QString>(lines.begin(), lines.end()), QSet<QString>(all.begin(), all.end()));
@@ -215,11 +218,16 @@ private Q_SLOTS:
     void failureCauses_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("nothing listens") << "refused" << "Terminal bağlantıyı reddetti";
-        QTest::newRow("log-in never answered") << "silent" << "Terminal zamanında cevap vermedi";
-        QTest::newRow("wrong password") << "password" << "şifre yanlış";
-        QTest::newRow("serial port missing") << "serial" << "Seri port açılamadı: /dev/yok";
-        QTest::newRow("busy status refused") << "busy" << "meşgul durumuna geçmeyi reddetti";
+        QTest::newRow("nothing listens") << "refused"
+                                         << "Terminal bağlantıyı reddetti";
+        QTest::newRow("log-in never answered") << "silent"
+                                               << "Terminal zamanında cevap vermedi";
+        QTest::newRow("wrong password") << "password"
+                                        << "şifre yanlış";
+        QTest::newRow("serial port missing") << "serial"
+                                             << "Seri port açılamadı: /dev/yok";
+        QTest::newRow("busy status refused") << "busy"
+                                             << "meşgul durumuna geçmeyi reddetti";
     }
     void failureCauses() {
         QFETCH(QString, fault);
@@ -264,8 +272,8 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.err.contains("saat farkı -") && r.err.contains("(saat ayarlandı)"),
                  qPrintable(r.err));
-        const QDateTime set = QDateTime::fromString(
-            site.terminal.state().value("clock").toString(), "yyyy-MM-dd HH:mm:ss");
+        const QDateTime set = QDateTime::fromString(site.terminal.state().value("clock").toString(),
+                                                    "yyyy-MM-dd HH:mm:ss");
         QVERIFY(qAbs(set.secsTo(QDateTime::currentDateTime())) < 120);
     }
 };
