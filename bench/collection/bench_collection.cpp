@@ -18,6 +18,7 @@
 #include "device_session.h"
 #include "emulator_process.h"
 #include "log_database.h"
+#include "prompt.h"
 #include "terminal_registry.h"
 
 #include <QCoreApplication>

@@ -43,6 +43,13 @@ struct CollectionRun::Books {
     RunLog runLog;
 };
 
+// Log.db is opened as the run starts and closed as it ends: a connection belongs to its thread,
+// and the run object may be destroyed on another.
+struct CollectionRun::BooksClosed {
+    std::unique_ptr<Books>& books;
+    ~BooksClosed() { books.reset(); }
+};
+
 CollectionRun::CollectionRun(const QString& folder, const Options& options, const QDate& today)
     : folder_(folder), options_(options), today_(today) {
     applyRecordTextFormats();
@@ -51,19 +58,23 @@ CollectionRun::CollectionRun(const QString& folder, const Options& options, cons
 
 CollectionRun::~CollectionRun() = default;
 
-void CollectionRun::record(const TerminalReport& report) {
-    books_->runLog.add(report.log);
+void CollectionRun::record(TerminalReport& report) {
+    report.logError = logError_;
+    if (books_) {
+        try {
+            books_->runLog.add(report.log);
+        } catch (const std::exception& e) {
+            // The records are on disk; a full disk under Log.db must not stop the run.
+            report.logError = QString::fromUtf8(e.what());
+        }
+    }
     if (rowReported_)
         rowReported_(report);
 }
 
 void CollectionRun::recordFailure(Turn& turn, const QString& cause) {
     turn.report.finish(RunLog::failed(), cause);
-    try {
-        record(turn.report);
-    } catch (const std::exception&) {
-        // The failure being reported matters more than its row in the log.
-    }
+    record(turn.report);
 }
 
 QString CollectionRun::label(const TerminalRecord& row) {
@@ -79,7 +90,15 @@ QList<TerminalRecord> CollectionRun::start(std::atomic<bool>& runFlag, LineSink&
     runFlag = true;
     const TerminalRegistry registry(QDir(folder_).filePath(QStringLiteral("Data.db")));
     QList<TerminalRecord> rows = registry.list();
-    books_ = std::make_unique<Books>(folder_);
+    try {
+        books_ = std::make_unique<Books>(folder_);
+    } catch (const std::exception& e) {
+        // Without Log.db new records cannot be told from delivered ones; the run log alone is
+        // no reason to leave the records on the terminals.
+        if (options_.yeniKayit)
+            throw;
+        logError_ = QString::fromUtf8(e.what());
+    }
     if (options_.yeniKayit)
         marks_ = books_->delivered.marks();
     return rows;
@@ -160,6 +179,7 @@ CollectionResult CollectionRun::run(DeviceSession& session, std::atomic<bool>& r
                                     LineSink& memo3, LineSink& memo4, Progress& progress,
                                     const RowStarted& rowStarted) {
     const QList<TerminalRecord> rows = start(runFlag, memo3, memo4);
+    const BooksClosed booksClosed{books_};
     CollectionResult result;
     result.terminals = static_cast<int>(rows.size());
     bool flagSeen = true;
@@ -189,6 +209,7 @@ CollectionResult CollectionRun::runParallel(int workers, std::atomic<bool>& runF
                                             LineSink& memo3, LineSink& memo4, Progress& progress,
                                             const RowStarted& rowStarted) {
     const QList<TerminalRecord> rows = start(runFlag, memo3, memo4);
+    const BooksClosed booksClosed{books_};
     const int count = static_cast<int>(rows.size());
     workers = std::max(1, std::min(workers, count));
     std::vector<Turn> turns(static_cast<size_t>(count));

@@ -68,6 +68,7 @@ public:
 private:
     struct Turn;
     struct Books;
+    struct BooksClosed;
     // Opens Log.db on the run's thread and reads the terminal list.
     QList<TerminalRecord> start(std::atomic<bool>& runFlag, LineSink& memo3, LineSink& memo4);
     // Connect, busy status, clock, read. Runs on workers: touches no database.
@@ -76,7 +77,7 @@ private:
     void finishTerminal(const TerminalRecord& row, Turn& turn, RecordFiles& files, LineSink& memo3,
                         LineSink& memo4, CollectionResult& result);
     // The turn's row in the run log, and to whoever listens.
-    void record(const TerminalReport& report);
+    void record(TerminalReport& report);
     void recordFailure(Turn& turn, const QString& cause);
 
     QString folder_;
@@ -85,6 +86,7 @@ private:
     TextFormats formats_;
     std::optional<int> clockLimit_;
     RowReported rowReported_;
-    std::unique_ptr<Books> books_;
+    std::unique_ptr<Books> books_;        // none when Log.db cannot be written and is not needed
+    QString logError_;                    // why
     QHash<QString, DeliveredMark> marks_; // read before the workers start
 };

@@ -180,15 +180,35 @@ int AttendanceDownload::run(Prompt& prompt, LineSink& memo4, Progress& progress)
     memo4.clear();
     refused_ = false;
     report_ = {};
-    LogDatabase log(folder_);
+    std::optional<LogDatabase> log;
+    QString logError;
+    try {
+        log.emplace(folder_);
+    } catch (const std::exception& e) {
+        // Needed to tell new records from delivered ones; the run log alone is no reason to
+        // leave the records on the terminal.
+        if (options_.yeniKayit)
+            throw;
+        logError = QString::fromUtf8(e.what());
+    }
     report_ = TerminalReport::start(session_);
+    report_.logError = logError;
+    auto recordRun = [&] {
+        if (!log)
+            return;
+        try {
+            RunLog(*log).add(report_.log);
+        } catch (const std::exception& e) {
+            report_.logError = QString::fromUtf8(e.what());
+        }
+    };
     int received = 0;
     bool busy = false;
     try {
-        transfer(log, prompt, memo4, progress, received, busy);
+        transfer(log ? &*log : nullptr, prompt, memo4, progress, received, busy);
     } catch (const std::exception& e) {
         report_.finish(RunLog::failed(), failureCause(e));
-        RunLog(log).add(report_.log);
+        recordRun();
         // A terminal left busy may refuse its users' punches; after a record-file error the
         // link itself is fine.
         if (busy && dynamic_cast<const RecordFileError*>(&e)) {
@@ -201,12 +221,12 @@ int AttendanceDownload::run(Prompt& prompt, LineSink& memo4, Progress& progress)
         finish(prompt, received);
         throw;
     }
-    RunLog(log).add(report_.log);
+    recordRun();
     finish(prompt, received);
     return received;
 }
 
-void AttendanceDownload::transfer(LogDatabase& log, Prompt& prompt, LineSink& memo4,
+void AttendanceDownload::transfer(LogDatabase* log, Prompt& prompt, LineSink& memo4,
                                   Progress& progress, int& received, bool& busy) {
     RecordFiles files(folder_, options_.veriDosya2, today_);
     ByteVector extraProperty = NewByteVector(2);
@@ -222,7 +242,7 @@ void AttendanceDownload::transfer(LogDatabase& log, Prompt& prompt, LineSink& me
     ReadRange range = ReadRange::attendance(today_);
     std::optional<DeliveredRecords> delivered;
     if (options_.yeniKayit) {
-        delivered.emplace(log);
+        delivered.emplace(*log);
         const QDate from = delivered->marks().value(session_.terminalId()).readFrom(report_.clock);
         range = ReadRange::from(from, today_);
     }

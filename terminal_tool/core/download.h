@@ -111,8 +111,9 @@ public:
     void setClockLimit(int seconds) { clockLimit_ = seconds; }
 
     // Empties memo4, writes the lines to it and to the record files, clears when asked and
-    // shows the messages; then adds the terminal's row to the run log in Log.db. Returns the
-    // number of records received. A record file or link failure ends the download after its
+    // shows the messages; then adds the terminal's row to the run log in Log.db (a Log.db that
+    // cannot be written stops only a download of new records, before anything is read). Returns
+    // the number of records received. A record file or link failure ends the download after its
     // final step and propagates.
     int run(Prompt& prompt, LineSink& memo4, Progress& progress);
     // After run: false when the terminal refused the busy status, the clearing or the idle
@@ -123,7 +124,8 @@ public:
 
 private:
     // Steps 4 to 10; received and busy tell the caller how far they got.
-    void transfer(LogDatabase& log, Prompt& prompt, LineSink& memo4, Progress& progress,
+    // log: none when it cannot be written and only new records are not asked for.
+    void transfer(LogDatabase* log, Prompt& prompt, LineSink& memo4, Progress& progress,
                   int& received, bool& busy);
     static void finish(Prompt& prompt, int received);
 

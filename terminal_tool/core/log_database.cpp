@@ -31,10 +31,17 @@ LogDatabase::LogDatabase(const QString& folder)
     db_.setDatabaseName(path_);
     // The window and a scheduled collect may write at the same time; one waits for the other.
     db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
-    if (!db_.open())
-        fail(db_.lastError().text());
-    for (const char* table : kTables)
-        run(QLatin1String(table));
+    try {
+        if (!db_.open())
+            fail(db_.lastError().text());
+        for (const char* table : kTables)
+            run(QLatin1String(table));
+    } catch (...) {
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName_);
+        throw;
+    }
 }
 
 LogDatabase::~LogDatabase() {
@@ -44,7 +51,8 @@ LogDatabase::~LogDatabase() {
 }
 
 void LogDatabase::fail(const QString& text) const {
-    throw std::runtime_error((path_ + QStringLiteral(": ") + text).toStdString());
+    throw std::runtime_error(
+        QStringLiteral("Günlük dosyası yazılamadı: %1: %2").arg(path_, text).toStdString());
 }
 
 QSqlQuery LogDatabase::run(const QString& statement, const QVariantList& values) {

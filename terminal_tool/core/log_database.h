@@ -11,7 +11,8 @@
 class LogDatabase {
 public:
     // folder ends with a separator. Log.db and its tables are created when missing (a window
-    // and a scheduled run may both do it at once). Throws std::runtime_error naming the file.
+    // and a scheduled run may both do it at once). Throws std::runtime_error naming the file
+    // ("Günlük dosyası yazılamadı: ...").
     explicit LogDatabase(const QString& folder);
     ~LogDatabase();
     LogDatabase(const LogDatabase&) = delete;

@@ -75,6 +75,8 @@ QString TerminalReport::line() const {
         if (clockSet)
             text += QStringLiteral(" (saat ayarlandı)");
     }
+    if (!logError.isEmpty())
+        text += QStringLiteral("; ") + logError;
     return text;
 }
 

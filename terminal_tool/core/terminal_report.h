@@ -18,6 +18,7 @@ struct TerminalReport {
     std::optional<QDateTime> clock; // the terminal's clock as read before the records
     QDateTime computerClock;        // this computer's at that moment
     bool clockSet = false;          // set to the computer's after the download
+    QString logError;               // why the run log could not take this row
 
     // Starts a turn on row (or the session's terminal): its name, ID and address, the time.
     static TerminalReport start(const TerminalRecord& row);

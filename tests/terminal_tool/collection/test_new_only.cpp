@@ -178,6 +178,31 @@ private Q_SLOTS:
         QCOMPARE(site.lines().size(), 2);
     }
 
+    // Log.db cannot be written: a run of new records stops before reading anything; any other
+    // run collects as before and says what it could not log.
+    void logDbUnwritable_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("--new-only") << QStringList{"--all", "--new-only"} << 2 << 0;
+        QTest::newRow("all records") << QStringList{"--all"} << 0 << 1;
+        QTest::newRow("one terminal, all records") << QStringList{"--terminal", "Merkez"} << 0 << 1;
+    }
+    void logDbUnwritable() {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(int, lines);
+        Site site;
+        QVERIFY(site.start(records({"2024-03-05 08:00:00"})));
+        QVERIFY(QFile::remove(site.store.path("Log.db")));
+        QVERIFY(QDir(site.store.path("")).mkdir("Log.db"));
+        const Result r = collect(site.store.folder(), args);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.err.contains("Günlük dosyası yazılamadı: "), qPrintable(r.err));
+        QCOMPARE(site.lines().size(), lines);
+        QCOMPARE(recordsLeft(site.terminal), 1);
+    }
+
     // A run killed anywhere loses nothing; a record appears twice only when the run that wrote
     // it was killed before it could mark it delivered.
     void killedRunsLoseNothing() {
