@@ -18,13 +18,6 @@
 
 namespace {
 
-// The record memo has no place on the command line: the lines are in the record files.
-class DiscardSink : public LineSink {
-public:
-    void clear() override {}
-    void addLine(const QString&) override {}
-};
-
 int usage(const QString& error) {
     QTextStream(stderr) << "selvanor collect: " << error << '\n'
                         << "usage: selvanor collect [--folder DIR] --all [--parallel N (1-64)]\n"
@@ -49,7 +42,7 @@ int collectAll(const QString& folder, int workers, const CollectRequest& request
     DeviceSession session;
     std::atomic<bool> runFlag{true};
     StdoutSink memo3;
-    DiscardSink memo4;
+    DiscardSink memo4; // the lines are in the record files
     NullProgress progress;
     try {
         CollectionRun run(folder, request.options);

@@ -18,13 +18,6 @@ public:
     }
 };
 
-// The converted lines are in veri.txt; only their number is printed.
-class DiscardSink : public LineSink {
-public:
-    void clear() override {}
-    void addLine(const QString&) override {}
-};
-
 } // namespace
 
 int runConvert(const QString& folder, const QStringList& args) {
@@ -36,7 +29,7 @@ int runConvert(const QString& folder, const QStringList& args) {
     }
     applyConversionTextFormats(processTextFormats());
     ConvertPrompt prompt;
-    DiscardSink memo;
+    DiscardSink memo; // the converted lines are in veri.txt; only their number is printed
     NullProgress progress;
     const std::optional<int> lines = convertExportFileOnce(
         folder, files.first().trimmed(), again, processTextFormats(), prompt, memo, progress);

@@ -1,9 +1,8 @@
 #include "delivered_records.h"
 
 #include "log_database.h"
-#include "sdk.h"
+#include "wire_codec.h"
 
-#include <QMap>
 #include <algorithm>
 
 namespace {
@@ -11,24 +10,32 @@ namespace {
 // A clock set back by less than this (a drift correction) only widens the read by a day at
 // most; a larger step back makes the next read take everything.
 constexpr qint64 ClockStepBackSecs = 10 * 60;
+constexpr std::int64_t SecondsPerDay = 86400;
 
 const QString DayFormat = QStringLiteral("yyyy-MM-dd");
 const QString ClockFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
 
-// Wall-clock seconds as the terminal shows them: no time-zone lookup per record.
-qint64 wallSeconds(const QDateTime& time) {
-    return time.date().toJulianDay() * 86400 + time.time().msecsSinceStartOfDay() / 1000;
+QByteArray recordKey(const wire::RecordView& record) {
+    QByteArray key = QByteArray::number(static_cast<qint64>(record.seconds));
+    key += '\t';
+    key += QByteArray::number(record.terminalNumber);
+    key += '\t';
+    key += QByteArray::number(record.stateCode);
+    key += '\t';
+    if (record.numericEnroll)
+        key += QByteArray::number(static_cast<qulonglong>(record.enrollValue));
+    else
+        key.append(reinterpret_cast<const char*>(record.enrollText),
+                   static_cast<qsizetype>(record.enrollTextSize));
+    return key;
 }
 
-QByteArray recordKey(const IRecordExt& record) {
-    QByteArray key = QByteArray::number(wallSeconds(record.RecordTime));
-    key += '\t';
-    key += QByteArray::number(record.TerminalNumber);
-    key += '\t';
-    key += QByteArray::number(record.StateCode);
-    key += '\t';
-    key += record.EnrollNumber.toUtf8();
-    return key;
+// Wall-clock seconds count from 01.01.2000 00:00.
+QDate recordDay(const wire::RecordView& record) {
+    const std::int64_t days = record.seconds >= 0
+                                  ? record.seconds / SecondsPerDay
+                                  : -((-record.seconds + SecondsPerDay - 1) / SecondsPerDay);
+    return QDate(2000, 1, 1).addDays(days);
 }
 
 } // namespace
@@ -39,13 +46,29 @@ QDate DeliveredMark::readFrom(const std::optional<QDateTime>& clockNow) const {
     QDate from = lastDay;
     if (terminalClock.isValid()) {
         const QDateTime earliest = terminalClock.addSecs(-ClockStepBackSecs);
-        if (clockNow && wallSeconds(*clockNow) < wallSeconds(earliest))
+        if (clockNow && wire::wallSeconds(*clockNow) < wire::wallSeconds(earliest))
             return {};
         from = std::min(from, earliest.date());
     }
     if (clockNow)
         from = std::min(from, clockNow->date());
     return from;
+}
+
+bool DeliveredSet::take(const wire::RecordView& record) {
+    if (counts_.isEmpty())
+        return false;
+    const auto it = counts_.find(recordKey(record));
+    if (it == counts_.end() || it.value() == 0)
+        return false;
+    --it.value();
+    return true;
+}
+
+void NewlyDelivered::add(const wire::RecordView& record) {
+    QByteArray& keys = byDay_[recordDay(record)];
+    keys += recordKey(record);
+    keys += '\n';
 }
 
 DeliveredRecords::DeliveredRecords(LogDatabase& log) : log_(log) {}
@@ -62,49 +85,26 @@ QHash<QString, DeliveredMark> DeliveredRecords::marks() {
     return marks;
 }
 
-void DeliveredRecords::dropDelivered(const QString& terminalId, std::vector<IRecordExt>& records) {
-    if (records.empty())
-        return;
-    const auto [first, last] = std::minmax_element(
-        records.begin(), records.end(), [](const IRecordExt& a, const IRecordExt& b) {
-            return a.RecordTime.date() < b.RecordTime.date();
-        });
+DeliveredSet DeliveredRecords::delivered(const QString& terminalId, const QDate& first,
+                                         const QDate& last) {
     QSqlQuery query = log_.run(
         QStringLiteral(
             "SELECT Keys FROM DeliveredDay WHERE TerminalID = ? AND Day >= ? AND Day <= ?"),
-        {terminalId, first->RecordTime.date().toString(DayFormat),
-         last->RecordTime.date().toString(DayFormat)});
-    QHash<QByteArray, int> delivered;
+        {terminalId, first.toString(DayFormat), last.toString(DayFormat)});
+    DeliveredSet set;
     while (query.next()) {
         const QByteArray keys = query.value(0).toByteArray();
         for (const QByteArray& key : keys.split('\n'))
             if (!key.isEmpty())
-                ++delivered[key];
+                ++set.counts_[key];
     }
-    if (delivered.isEmpty())
-        return;
-    records.erase(std::remove_if(records.begin(), records.end(),
-                                 [&](const IRecordExt& record) {
-                                     const auto it = delivered.find(recordKey(record));
-                                     if (it == delivered.end() || it.value() == 0)
-                                         return false;
-                                     --it.value();
-                                     return true;
-                                 }),
-                  records.end());
+    return set;
 }
 
-void DeliveredRecords::markDelivered(const QString& terminalId,
-                                     const std::vector<IRecordExt>& records,
+void DeliveredRecords::markDelivered(const QString& terminalId, const NewlyDelivered& written,
                                      const std::optional<QDateTime>& terminalClock) {
-    QMap<QDate, QByteArray> byDay;
-    for (const IRecordExt& record : records) {
-        QByteArray& keys = byDay[record.RecordTime.date()];
-        keys += recordKey(record);
-        keys += '\n';
-    }
     LogTransaction transaction(log_);
-    for (auto it = byDay.begin(); it != byDay.end(); ++it) {
+    for (auto it = written.byDay_.begin(); it != written.byDay_.end(); ++it) {
         const QString day = it.key().toString(DayFormat);
         QSqlQuery old = log_.run(
             QStringLiteral("SELECT Keys FROM DeliveredDay WHERE TerminalID = ? AND Day = ?"),
@@ -123,8 +123,8 @@ void DeliveredRecords::markDelivered(const QString& terminalId,
         lastDay = QDate::fromString(old.value(0).toString(), DayFormat);
         clock = old.value(1).toString();
     }
-    if (!byDay.isEmpty() && (!lastDay.isValid() || byDay.lastKey() > lastDay))
-        lastDay = byDay.lastKey();
+    if (!written.byDay_.isEmpty() && (!lastDay.isValid() || written.byDay_.lastKey() > lastDay))
+        lastDay = written.byDay_.lastKey();
     if (terminalClock)
         clock = terminalClock->toString(ClockFormat);
     if (lastDay.isValid())

@@ -5,15 +5,18 @@
 // Records are marked only after their lines are on disk: a run killed between the two steps
 // repeats its own records next time and loses none.
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QMap>
 #include <QString>
 #include <optional>
-#include <vector>
 
 class LogDatabase;
-struct IRecordExt;
+namespace wire {
+struct RecordView;
+}
 
 // Where the next read of new records may start.
 struct DeliveredMark {
@@ -27,6 +30,27 @@ struct DeliveredMark {
     QDate readFrom(const std::optional<QDateTime>& clockNow) const;
 };
 
+// The keys a terminal delivered on some days, counted: two identical punches are two records.
+class DeliveredSet {
+public:
+    // True, using the key up, when the record was delivered before.
+    bool take(const wire::RecordView& record);
+
+private:
+    friend class DeliveredRecords;
+    QHash<QByteArray, int> counts_;
+};
+
+// Records written by this run, gathered by day until they are marked delivered.
+class NewlyDelivered {
+public:
+    void add(const wire::RecordView& record);
+
+private:
+    friend class DeliveredRecords;
+    QMap<QDate, QByteArray> byDay_; // the day's keys, one a line
+};
+
 class DeliveredRecords {
 public:
     explicit DeliveredRecords(LogDatabase& log);
@@ -34,11 +58,11 @@ public:
     // Every terminal's mark, read once before a run (workers then need no connection).
     QHash<QString, DeliveredMark> marks();
 
-    // Removes from records those the terminal already delivered, counting equal records (two
-    // identical punches are two records). Call with the record files locked.
-    void dropDelivered(const QString& terminalId, std::vector<IRecordExt>& records);
+    // What the terminal delivered on the days first to last. Call with the record files locked,
+    // so a run that writes meanwhile is seen.
+    DeliveredSet delivered(const QString& terminalId, const QDate& first, const QDate& last);
     // The records are on disk: remember them and the terminal's clock, in one transaction.
-    void markDelivered(const QString& terminalId, const std::vector<IRecordExt>& records,
+    void markDelivered(const QString& terminalId, const NewlyDelivered& written,
                        const std::optional<QDateTime>& terminalClock);
 
 private:

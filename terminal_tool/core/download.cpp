@@ -8,22 +8,18 @@
 #include "prompt.h"
 
 #include <QDir>
-#include <QHash>
 #include <QStringList>
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
 constexpr int ReadRecordsCode = 13; // GetDeviceData: records; SetDeviceData: clear them all
 constexpr int LineBatchForProgress = 4096;
 
-// A record as the terminal holds it; equal keys are the same punch.
-QString recordKey(const IRecordExt& record) {
-    return record.EnrollNumber + QLatin1Char('|') +
-           QString::number(record.RecordTime.toSecsSinceEpoch()) + QLatin1Char('|') +
-           QString::number(record.TerminalNumber) + QLatin1Char('|') +
-           QString::number(record.StateCode);
+std::int64_t startOfDay(const QDate& date) {
+    return wire::wallSeconds(QDateTime(date, QTime(0, 0)));
 }
 
 } // namespace
@@ -55,10 +51,11 @@ void ReadRange::writeRequest(ByteVector& extraProperty, ByteVector& extraData) c
 }
 
 RecordTransfer::RecordTransfer(DeviceSession& session, const ReadRange& range, Progress& progress)
-    : session_(session), range_(range), progress_(progress) {}
+    : session_(session), range_(range), rangeEnd_(startOfDay(range.end.addDays(1))),
+      progress_(progress) {}
 
 bool RecordTransfer::readRange(const ReadRange& range, ByteVector& extraProperty,
-                               ByteVector& extraData, std::vector<IRecordExt>& records) {
+                               ByteVector& extraData, int& count) {
     range.writeRequest(extraProperty, extraData);
     TDeviceConnection& connection = session_.connection();
     connection.setProgressHandler(
@@ -69,16 +66,22 @@ bool RecordTransfer::readRange(const ReadRange& range, ByteVector& extraProperty
     } reset{connection};
     if (!connection.GetDeviceData(ReadRecordsCode, extraProperty, session_.device(), extraData))
         return false;
-    records = session_.tools().BytesToRecords(extraData);
+    wire::RecordReader reader(extraData);
+    wire::RecordView record;
+    count = 0;
+    while (reader.next(record))
+        ++count;
     return true;
 }
 
 bool RecordTransfer::read(ByteVector& extraProperty, ByteVector& extraData) {
-    records_.clear();
+    received_ = 0;
+    answer_.clear();
+    if (!readRange(range_, extraProperty, extraData, received_))
+        return false;
+    answer_.swap(extraData);
     // An empty answer says what a refusal says: nothing to take from this terminal.
-    const bool ok = readRange(range_, extraProperty, extraData, records_) && !records_.empty();
-    received_ = static_cast<int>(records_.size());
-    return ok;
+    return received_ > 0;
 }
 
 void RecordTransfer::keepOnlyNew(DeliveredRecords& delivered, const QString& terminalId,
@@ -88,23 +91,41 @@ void RecordTransfer::keepOnlyNew(DeliveredRecords& delivered, const QString& ter
     terminalClock_ = terminalClock;
 }
 
+void RecordTransfer::addLine(RecordFiles& files, const RecordLineFormatter& formatter,
+                             LineSink& memo4, const wire::RecordView& record) {
+    QByteArray& lines = files.lines();
+    const qsizetype at = lines.size();
+    formatter.appendLine(lines, record);
+    if (memo4.keepsLines())
+        memo4.addLine(QString::fromUtf8(lines.constData() + at, lines.size() - at - 2));
+    files.linesAdded();
+}
+
 void RecordTransfer::write(RecordFiles& files, const RecordLineFormatter& formatter,
                            LineSink& memo4) {
     files.lock();
+    DeliveredSet before;
+    NewlyDelivered written;
     if (delivered_)
-        delivered_->dropDelivered(terminalId_, records_);
-    const qint64 total = static_cast<qint64>(records_.size());
-    for (qint64 i = 0; i < total; ++i) {
-        const QString line = formatter.line(records_[static_cast<size_t>(i)]);
-        memo4.addLine(line);
-        files.appendLine(line);
-        if ((i + 1) % LineBatchForProgress == 0)
-            progress_.step(i + 1, total);
+        before = delivered_->delivered(terminalId_, range_.start, range_.end);
+    const qint64 total = received_;
+    qint64 done = 0;
+    wire::RecordReader reader(answer_);
+    wire::RecordView record;
+    while (reader.next(record)) {
+        if (delivered_) {
+            if (before.take(record))
+                continue;
+            written.add(record);
+        }
+        addLine(files, formatter, memo4, record);
+        ++appended_;
+        if (++done % LineBatchForProgress == 0)
+            progress_.step(done, total);
     }
     files.sync();
-    appended_ += static_cast<int>(total);
     if (delivered_)
-        delivered_->markDelivered(terminalId_, records_, terminalClock_);
+        delivered_->markDelivered(terminalId_, written, terminalClock_);
     files.unlock();
     progress_.step(total, total);
 }
@@ -116,49 +137,79 @@ RecordTransfer::ClearResult RecordTransfer::clear(ByteVector& extraProperty, Byt
     if (!session_.BeginDeviceWork(extraProperty, nullptr))
         return ClearResult::BusyRefused;
     // The clear removes every record on the terminal: look at all of them first.
-    std::vector<IRecordExt> all;
-    extraData = NewByteVector(6); // the first read left its answer here
-    if (!readRange(ReadRange::whole(), extraProperty, extraData, all))
+    extraData = NewByteVector(6);
+    int checked = 0;
+    if (!readRange(ReadRange::whole(), extraProperty, extraData, checked))
         return ClearResult::Refused;
-    QHash<QString, int> written;
-    written.reserve(static_cast<qsizetype>(records_.size()));
-    for (const IRecordExt& record : records_)
-        ++written[recordKey(record)];
-    std::vector<IRecordExt> unseen;
-    for (const IRecordExt& record : all) {
-        const auto it = written.find(recordKey(record));
-        if (it != written.end() && it.value() > 0)
-            --it.value();
-        else
-            unseen.push_back(record);
-    }
+    // Both answers come in time order, so the records already written are found by walking
+    // them side by side: each second's punches of the first answer are matched, one for one,
+    // against the same second's punches of the check.
     // A read of new records starts late; what the attendance software expects is still every
     // day from 2010 on.
-    const ReadRange attendance = ReadRange::attendance(range_.end);
+    const std::int64_t attendanceFirst = startOfDay(ReadRange::attendance(range_.end).start);
+    wire::RecordReader firstRead(answer_);
+    wire::RecordView next;
+    bool haveWritten = firstRead.next(next);
+    std::vector<wire::RecordView> sameSecond; // the first answer's punches of that second
+    std::vector<bool> matched;
+    std::optional<std::int64_t> at;
     QStringList outside;
     files.lock();
+    // Records the first read did not bring may still have been delivered before (a read of new
+    // records starts late): those are left out too.
+    DeliveredSet before;
+    NewlyDelivered written;
     if (delivered_)
-        delivered_->dropDelivered(terminalId_, unseen);
-    for (const IRecordExt& record : unseen) {
-        const QString line = formatter.line(record);
-        if (attendance.contains(record.RecordTime.date())) {
-            memo4.addLine(line);
-            files.appendLine(line);
+        before =
+            delivered_->delivered(terminalId_, ReadRange::whole().start, ReadRange::whole().end);
+    wire::RecordReader all(extraData);
+    wire::RecordView record;
+    while (all.next(record)) {
+        if (at != record.seconds) {
+            at = record.seconds;
+            sameSecond.clear();
+            while (haveWritten && next.seconds < record.seconds)
+                haveWritten = firstRead.next(next);
+            while (haveWritten && next.seconds == record.seconds) {
+                sameSecond.push_back(next);
+                haveWritten = firstRead.next(next);
+            }
+            matched.assign(sameSecond.size(), false);
+        }
+        bool found = false;
+        for (std::size_t i = 0; i < sameSecond.size() && !found; ++i) {
+            if (!matched[i] && sameSecond[i].samePunch(record)) {
+                matched[i] = true;
+                found = true;
+            }
+        }
+        if (found)
+            continue;
+        if (delivered_) {
+            if (before.take(record))
+                continue;
+            written.add(record);
+        }
+        if (record.seconds >= attendanceFirst && record.seconds < rangeEnd_) {
+            addLine(files, formatter, memo4, record);
             ++appended_;
         } else {
-            outside << line;
+            QByteArray line;
+            formatter.appendLine(line, record);
+            line.chop(2);
+            outside << QString::fromUtf8(line);
         }
     }
     files.sync();
     if (!outside.isEmpty())
         appendOutOfRangeLines(folder, outside);
     if (delivered_)
-        delivered_->markDelivered(terminalId_, unseen, terminalClock_);
+        delivered_->markDelivered(terminalId_, written, terminalClock_);
     files.unlock();
     if (!session_.connection().SetDeviceData(ReadRecordsCode, extraProperty, session_.device(),
                                              extraData))
         return ClearResult::Refused;
-    cleared_ = static_cast<int>(all.size());
+    cleared_ = checked;
     return ClearResult::Cleared;
 }
 

@@ -34,7 +34,6 @@ struct ReadRange {
     // attendance range when from is invalid.
     static ReadRange from(const QDate& from, const QDate& today);
 
-    bool contains(const QDate& date) const { return date >= start && date <= end; }
     // extraProperty 0, 0; extraData start and end as years since 2000, month, day.
     void writeRequest(ByteVector& extraProperty, ByteVector& extraData) const;
 };
@@ -72,13 +71,19 @@ public:
                       const RecordLineFormatter& formatter, LineSink& memo4, const QString& folder);
 
 private:
+    // The answer is left in extraData and checked whole, so a malformed one writes nothing.
     bool readRange(const ReadRange& range, ByteVector& extraProperty, ByteVector& extraData,
-                   std::vector<IRecordExt>& records);
+                   int& count);
+    void addLine(RecordFiles& files, const RecordLineFormatter& formatter, LineSink& memo4,
+                 const wire::RecordView& record);
 
     DeviceSession& session_;
     ReadRange range_;
+    std::int64_t rangeEnd_; // one past the range's last wall-clock second
     Progress& progress_;
-    std::vector<IRecordExt> records_;
+    // The first read's answer as it came: the records are walked from it, never held as
+    // objects, so memory does not grow with the log beyond its few bytes per record.
+    ByteVector answer_;
     int received_ = 0;
     int appended_ = 0;
     int cleared_ = 0;

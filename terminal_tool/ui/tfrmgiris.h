@@ -24,6 +24,7 @@ class QTableView;
 class QTableWidget;
 class Prompt;
 class MemoSink;
+class BarProgress;
 class TfrmDM;
 class Tfrmyeni;
 class Tfrmzil;
@@ -140,6 +141,11 @@ private:
     void arrangeGrid();
     // After a download: the run log's view follows when it is the page on show.
     void refreshRunLog();
+    // A progress for ProgressBar1 that lives on the window thread until the work is over, so
+    // the bar's queued updates stay valid; finishProgress empties the bar again, so a full bar
+    // never tells of an earlier run.
+    BarProgress* newProgress();
+    void finishProgress(BarProgress* progress);
 
     TfrmDM& dm_;
     Prompt& prompt_;
