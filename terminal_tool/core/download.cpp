@@ -1,11 +1,17 @@
 #include "download.h"
 
+#include "clock.h"
+#include "delivered_records.h"
+#include "device_error.h"
 #include "device_session.h"
+#include "log_database.h"
 #include "prompt.h"
 #include "record_check.h"
 
 #include <QDir>
 #include <QStringList>
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -27,7 +33,14 @@ ReadRange ReadRange::attendance(const QDate& today) {
 }
 
 ReadRange ReadRange::whole() {
-    return {QDate(), QDate(), true};
+    return {QDate(2000, 1, 1), QDate(2255, 12, 31), true};
+}
+
+ReadRange ReadRange::from(const QDate& from, const QDate& today) {
+    ReadRange range = attendance(today);
+    if (from.isValid())
+        range.start = std::clamp(from, range.start, today);
+    return range;
 }
 
 void ReadRange::writeRequest(ByteVector& extraProperty, ByteVector& extraData) const {
@@ -81,23 +94,31 @@ bool RecordTransfer::read(ByteVector& extraProperty, ByteVector& extraData) {
     return received_ > 0;
 }
 
-void RecordTransfer::addLine(RecordFiles& files, const RecordLineFormatter& formatter,
-                             LineSink& memo4, const wire::RecordView& record, Apart& apart) {
+void RecordTransfer::keepOnlyNew(DeliveredRecords& delivered, const QString& terminalId,
+                                 const std::optional<QDateTime>& terminalClock) {
+    delivered_ = &delivered;
+    terminalId_ = terminalId;
+    terminalClock_ = terminalClock;
+}
+
+bool RecordTransfer::addLine(RecordFiles& files, const RecordLineFormatter& formatter,
+                             LineSink& memo4, const wire::RecordView& record, std::int64_t first,
+                             Apart& apart) {
     // The terminal's fields are checked as they arrive; what a line cannot hold is set apart.
     const QString fault = recordFault(record);
     if (!fault.isEmpty()) {
         if (apart.faulty.isEmpty())
             apart.firstFault = faultText(fault, record);
         apart.faulty << faultyRecordLine(label_, fault, record);
-        return;
+        return false;
     }
-    // A terminal should send only the dates asked for; others must not pass for attendance.
-    if (record.seconds < rangeFirst_ || record.seconds >= rangeEnd_) {
+    // Dates not asked for must not pass for attendance.
+    if (record.seconds < first || record.seconds >= rangeEnd_) {
         QByteArray line;
         formatter.appendLine(line, record);
         line.chop(2);
         apart.outside << QString::fromUtf8(line);
-        return;
+        return false;
     }
     QByteArray& lines = files.lines();
     const qsizetype at = lines.size();
@@ -105,6 +126,7 @@ void RecordTransfer::addLine(RecordFiles& files, const RecordLineFormatter& form
     if (memo4.keepsLines())
         memo4.addLine(QString::fromUtf8(lines.constData() + at, lines.size() - at - 2));
     files.linesAdded();
+    return true;
 }
 
 void RecordTransfer::reportEnded(const QStringList& ended, LineSink& report) const {
@@ -134,19 +156,31 @@ void RecordTransfer::keepApart(const Apart& apart, bool reportOutside, LineSink&
 void RecordTransfer::write(RecordFiles& files, const RecordLineFormatter& formatter,
                            LineSink& memo4, LineSink& report) {
     reportEnded(files.lock(), report);
+    DeliveredSet before;
+    NewlyDelivered written;
+    if (delivered_)
+        before = delivered_->delivered(terminalId_, range_.start, range_.end);
     const qint64 total = received_;
     qint64 done = 0;
     Apart apart;
     wire::RecordReader reader(answer_);
     wire::RecordView record;
     while (reader.next(record)) {
-        addLine(files, formatter, memo4, record, apart);
+        if (delivered_) {
+            if (before.take(record))
+                continue;
+            written.add(record);
+        }
+        if (addLine(files, formatter, memo4, record, rangeFirst_, apart))
+            ++appended_;
         if (++done % LineBatchForProgress == 0)
             progress_.step(done, total);
     }
     files.sync();
-    files.unlock();
     keepApart(apart, true, report);
+    if (delivered_)
+        delivered_->markDelivered(terminalId_, written, terminalClock_);
+    files.unlock();
     progress_.step(total, total);
 }
 
@@ -156,7 +190,8 @@ RecordTransfer::ClearResult RecordTransfer::clear(ByteVector& extraProperty, Byt
                                                   LineSink& memo4, LineSink& report) {
     if (!session_.BeginDeviceWork(extraProperty, nullptr))
         return ClearResult::BusyRefused;
-    // The clear removes every record on the terminal: look at all of them first.
+    // The clear removes the records the terminal holds: look at all of them first, whatever
+    // their dates.
     extraData = NewByteVector(6);
     int checked = 0;
     if (!readRange(ReadRange::whole(), extraProperty, extraData, checked))
@@ -164,14 +199,24 @@ RecordTransfer::ClearResult RecordTransfer::clear(ByteVector& extraProperty, Byt
     // Both answers come in time order, so the records already written are found by walking
     // them side by side: each second's punches of the first answer are matched, one for one,
     // against the same second's punches of the check.
-    wire::RecordReader written(answer_);
+    // A read of new records starts late; what the attendance software expects is still every
+    // day from 2010 on.
+    const std::int64_t attendanceFirst = startOfDay(ReadRange::attendance(range_.end).start);
+    wire::RecordReader firstRead(answer_);
     wire::RecordView next;
-    bool haveWritten = written.next(next);
+    bool haveWritten = firstRead.next(next);
     std::vector<wire::RecordView> sameSecond; // the first answer's punches of that second
     std::vector<bool> matched;
     std::optional<std::int64_t> at;
     Apart apart;
     reportEnded(files.lock(), report);
+    // Records the first read did not bring may still have been delivered before (a read of new
+    // records starts late): those are left out too.
+    DeliveredSet before;
+    NewlyDelivered written;
+    if (delivered_)
+        before =
+            delivered_->delivered(terminalId_, ReadRange::whole().start, ReadRange::whole().end);
     wire::RecordReader all(extraData);
     wire::RecordView record;
     while (all.next(record)) {
@@ -179,10 +224,10 @@ RecordTransfer::ClearResult RecordTransfer::clear(ByteVector& extraProperty, Byt
             at = record.seconds;
             sameSecond.clear();
             while (haveWritten && next.seconds < record.seconds)
-                haveWritten = written.next(next);
+                haveWritten = firstRead.next(next);
             while (haveWritten && next.seconds == record.seconds) {
                 sameSecond.push_back(next);
-                haveWritten = written.next(next);
+                haveWritten = firstRead.next(next);
             }
             matched.assign(sameSecond.size(), false);
         }
@@ -193,22 +238,39 @@ RecordTransfer::ClearResult RecordTransfer::clear(ByteVector& extraProperty, Byt
                 found = true;
             }
         }
-        if (!found)
-            addLine(files, formatter, memo4, record, apart);
+        if (found)
+            continue;
+        if (delivered_) {
+            if (before.take(record))
+                continue;
+            written.add(record);
+        }
+        if (addLine(files, formatter, memo4, record, attendanceFirst, apart))
+            ++appended_;
     }
     files.sync();
-    files.unlock();
     // Records outside the range are expected here (that is what this read is for).
     keepApart(apart, false, report);
+    if (delivered_)
+        delivered_->markDelivered(terminalId_, written, terminalClock_);
+    files.unlock();
     // The clear names how many records were checked instead of echoing them: the request stays
     // a few bytes for any log, and a punch made since the check read is not removed.
     PutByte(extraProperty, 0, WholeLogFlag);
     PutByte(extraProperty, 1, 0);
     extraData = TDeviceTools::ValueToBytes(QString::number(checked), 3);
-    return session_.connection().SetDeviceData(ReadRecordsCode, extraProperty, session_.device(),
-                                               extraData)
-               ? ClearResult::Cleared
-               : ClearResult::Refused;
+    if (!session_.connection().SetDeviceData(ReadRecordsCode, extraProperty, session_.device(),
+                                             extraData))
+        return ClearResult::Refused;
+    cleared_ = checked;
+    return ClearResult::Cleared;
+}
+
+void syncClockIfOff(DeviceSession& session, TerminalReport& report,
+                    const std::optional<int>& limitSecs) {
+    const std::optional<qint64> ahead = report.clockAhead();
+    if (limitSecs && ahead && std::abs(*ahead) > *limitSecs)
+        report.clockSet = setTerminalClock(session);
 }
 
 AttendanceDownload::AttendanceDownload(DeviceSession& session, const QString& folder,
@@ -221,13 +283,39 @@ AttendanceDownload::AttendanceDownload(DeviceSession& session, const QString& fo
 int AttendanceDownload::run(Prompt& prompt, LineSink& memo4, Progress& progress) {
     memo4.clear();
     refused_ = false;
+    report_ = {};
+    std::optional<LogDatabase> log;
+    QString logError;
+    try {
+        log.emplace(folder_);
+    } catch (const std::exception& e) {
+        // Needed to tell new records from delivered ones; the run log alone is no reason to
+        // leave the records on the terminal.
+        if (options_.yeniKayit)
+            throw;
+        logError = QString::fromUtf8(e.what());
+    }
+    report_ = TerminalReport::start(session_);
+    report_.logError = logError;
+    auto recordRun = [&] {
+        if (!log)
+            return;
+        try {
+            RunLog(*log).add(report_.log);
+        } catch (const std::exception& e) {
+            report_.logError = QString::fromUtf8(e.what());
+        }
+    };
     int received = 0;
     bool busy = false;
     try {
-        transfer(prompt, memo4, progress, received, busy);
-    } catch (const RecordFileError&) {
-        // A terminal left busy may refuse its users' punches; the link itself is fine here.
-        if (busy) {
+        transfer(log ? &*log : nullptr, prompt, memo4, progress, received, busy);
+    } catch (const std::exception& e) {
+        report_.finish(RunLog::failed(), failureCause(e));
+        recordRun();
+        // A terminal left busy may refuse its users' punches; after a record-file error the
+        // link itself is fine.
+        if (busy && dynamic_cast<const RecordFileError*>(&e)) {
             ByteVector extraProperty = NewByteVector(2);
             try {
                 session_.EndDeviceWork(extraProperty, nullptr);
@@ -236,28 +324,39 @@ int AttendanceDownload::run(Prompt& prompt, LineSink& memo4, Progress& progress)
         }
         finish(prompt, received);
         throw;
-    } catch (...) {
-        finish(prompt, received);
-        throw;
     }
+    recordRun();
     finish(prompt, received);
     return received;
 }
 
-void AttendanceDownload::transfer(Prompt& prompt, LineSink& memo4, Progress& progress,
-                                  int& received, bool& busy) {
+void AttendanceDownload::transfer(LogDatabase* log, Prompt& prompt, LineSink& memo4,
+                                  Progress& progress, int& received, bool& busy) {
     RecordFiles files(folder_, options_.veriDosya2, today_);
     ByteVector extraProperty = NewByteVector(2);
     ByteVector extraData = NewByteVector(6);
     if (!session_.BeginDeviceWork(extraProperty, &prompt)) {
         refused_ = true;
+        report_.finish(RunLog::failed(), busyRefused());
         return;
     }
     busy = true;
-    RecordTransfer transfer(session_, ReadRange::attendance(today_), progress, folder_,
-                            session_.sessionIp());
+    report_.computerClock = QDateTime::currentDateTime();
+    report_.clock = readTerminalClock(session_);
+    ReadRange range = ReadRange::attendance(today_);
+    std::optional<DeliveredRecords> delivered;
+    if (options_.yeniKayit) {
+        delivered.emplace(*log);
+        const QDate from = delivered->marks().value(session_.terminalId()).readFrom(report_.clock);
+        range = ReadRange::from(from, today_);
+    }
+    RecordTransfer transfer(session_, range, progress, folder_, session_.sessionIp());
+    if (delivered)
+        transfer.keepOnlyNew(*delivered, session_.terminalId(), report_.clock);
     const bool readOk = transfer.read(extraProperty, extraData);
     received = transfer.received();
+    report_.log.recordsRead = received;
+    QString cause;
     if (readOk) {
         const RecordLineFormatter formatter(options_.dorvak ? RecordLineFormatter::Format::Dorvak
                                                             : RecordLineFormatter::Format::Normal,
@@ -270,13 +369,25 @@ void AttendanceDownload::transfer(Prompt& prompt, LineSink& memo4, Progress& pro
             refused_ = cleared != RecordTransfer::ClearResult::Cleared;
             if (cleared == RecordTransfer::ClearResult::Refused)
                 prompt.message(QStringLiteral("Clear All Glog: Fail"));
+            if (refused_)
+                cause = clearRefused();
         }
+        report_.log.linesAppended = transfer.appended();
+        report_.log.recordsCleared = transfer.cleared();
     } else {
         prompt.message(QStringLiteral("Cihazdan alınacak veri yok."));
     }
+    syncClockIfOff(session_, report_, clockLimit_);
     busy = false;
-    if (!session_.EndDeviceWork(extraProperty, &prompt))
+    if (!session_.EndDeviceWork(extraProperty, &prompt)) {
         refused_ = true;
+        if (cause.isEmpty())
+            cause = QStringLiteral("Terminal boşta durumuna geçmeyi reddetti");
+    }
+    if (!cause.isEmpty())
+        report_.finish(RunLog::failed(), cause);
+    else
+        report_.finish(readOk ? RunLog::done() : RunLog::noData());
 }
 
 // The final step: the record files are closed by then; this message comes before any error.

@@ -6,13 +6,18 @@
 #include "record_files.h"
 #include "record_line.h"
 #include "sdk.h"
+#include "terminal_report.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
+class DeliveredRecords;
 class DeviceSession;
+class LogDatabase;
 class LineSink;
 class Progress;
 class Prompt;
@@ -21,14 +26,17 @@ class Prompt;
 struct ReadRange {
     QDate start;
     QDate end;
-
     // The terminal's whole log, whatever the dates (the check read before a clear).
     bool wholeLog = false;
 
     // 01.01.2010 to today: what the record files receive.
     static ReadRange attendance(const QDate& today);
-    // Every record the terminal holds, dated or not within what a date request can name.
+    // Every record the terminal holds, dated or not within what a date request can name
+    // (start and end still span those dates, for what was delivered before).
     static ReadRange whole();
+    // Only new records: from the day given (kept within the attendance range) to today; the
+    // attendance range when from is invalid.
+    static ReadRange from(const QDate& from, const QDate& today);
 
     // extraProperty 0, 0; extraData start and end as years since 2000, month, day. The whole
     // log: extraProperty 1, 0 and six bytes of 0 (not read).
@@ -36,7 +44,7 @@ struct ReadRange {
 };
 
 // Reading one terminal's records, writing their lines and clearing the terminal. Nothing is
-// cleared that is not on disk: before the clear, a read of the whole range finds records the
+// cleared that is not on disk: before the clear, a read of the whole log finds records the
 // first read did not bring (dated outside the range, or made meanwhile) and keeps them too.
 // Records whose fields a line cannot hold (record_check.h) go to yedek_selvanor/hatali_kayit.txt,
 // records dated outside the range to yedek_selvanor/tarih_disi.txt; neither reaches the record
@@ -54,6 +62,15 @@ public:
     // Throws DeviceError when the link fails.
     bool read(ByteVector& extraProperty, ByteVector& extraData);
     int received() const { return received_; }
+    // Lines written by write() and clear(); records the terminal held when it was cleared.
+    int appended() const { return appended_; }
+    int cleared() const { return cleared_; }
+
+    // Only new records: write() and clear() leave out what the terminal delivered before and
+    // mark what they write as delivered once it is on disk, all under the record files' lock
+    // (so a window and a scheduled run never both append the same new records).
+    void keepOnlyNew(DeliveredRecords& delivered, const QString& terminalId,
+                     const std::optional<QDateTime>& terminalClock);
 
     // Each record's line to memo4, then to the record files; then every file is put on disk.
     // report receives a line for records kept apart and for a record file whose last line had
@@ -70,27 +87,27 @@ public:
                       const RecordLineFormatter& formatter, LineSink& memo4, LineSink& report);
 
 private:
+    // The answer is left in extraData and checked whole, so a malformed one writes nothing.
+    bool readRange(const ReadRange& range, ByteVector& extraProperty, ByteVector& extraData,
+                   int& count);
     // Records kept apart from the record files, gathered while an answer is walked.
     struct Apart {
         QStringList outside; // lines for tarih_disi.txt
         QStringList faulty;  // lines for hatali_kayit.txt
         QString firstFault;  // the reason and number of the first faulty record
     };
-
-    // The answer is left in extraData and checked whole, so a malformed one writes nothing.
-    bool readRange(const ReadRange& range, ByteVector& extraProperty, ByteVector& extraData,
-                   int& count);
-    // The record's line into the record files and memo4, or into apart.
-    void addLine(RecordFiles& files, const RecordLineFormatter& formatter, LineSink& memo4,
-                 const wire::RecordView& record, Apart& apart);
+    // The record's line into the record files and memo4 (true), or into apart when a line
+    // cannot hold it or it is dated before first or after the range.
+    bool addLine(RecordFiles& files, const RecordLineFormatter& formatter, LineSink& memo4,
+                 const wire::RecordView& record, std::int64_t first, Apart& apart);
     // apart on disk; a report line for each kind (outside ones only when reportOutside).
     void keepApart(const Apart& apart, bool reportOutside, LineSink& report) const;
     void reportEnded(const QStringList& ended, LineSink& report) const;
 
     DeviceSession& session_;
     ReadRange range_;
-    std::int64_t rangeFirst_; // the range as wall-clock seconds: first one and one past the end
-    std::int64_t rangeEnd_;
+    std::int64_t rangeFirst_; // the range's first wall-clock second
+    std::int64_t rangeEnd_;   // one past the range's last wall-clock second
     Progress& progress_;
     QString folder_;
     QString label_;
@@ -98,7 +115,25 @@ private:
     // objects, so memory does not grow with the log beyond its few bytes per record.
     ByteVector answer_;
     int received_ = 0;
+    int appended_ = 0;
+    int cleared_ = 0;
+    DeliveredRecords* delivered_ = nullptr;
+    QString terminalId_;
+    std::optional<QDateTime> terminalClock_;
 };
+
+// The causes of a terminal's refusals, as the run log and the command line give them.
+inline QString busyRefused() {
+    return QStringLiteral("Terminal meşgul durumuna geçmeyi reddetti");
+}
+inline QString clearRefused() {
+    return QStringLiteral("Terminal kayıtların silinmesini reddetti");
+}
+
+// Sets the terminal's clock to the computer's when the report's reading was off by more than
+// limitSecs (never without a limit).
+void syncClockIfOff(DeviceSession& session, TerminalReport& report,
+                    const std::optional<int>& limitSecs);
 
 // "Verileri Aktar" on the connected terminal.
 class AttendanceDownload {
@@ -107,17 +142,26 @@ public:
     AttendanceDownload(DeviceSession& session, const QString& folder, const Options& options,
                        const QDate& today = QDate::currentDate());
 
+    // After the download, set the terminal's clock when it is off by more than seconds.
+    void setClockLimit(int seconds) { clockLimit_ = seconds; }
+
     // Empties memo4, writes the lines to it and to the record files, clears when asked and
-    // shows the messages. Returns the number of records received. A record file or link
-    // failure ends the download after its final step and propagates.
+    // shows the messages; then adds the terminal's row to the run log in Log.db (a Log.db that
+    // cannot be written stops only a download of new records, before anything is read). Returns
+    // the number of records received. A record file or link failure ends the download after its
+    // final step and propagates.
     int run(Prompt& prompt, LineSink& memo4, Progress& progress);
     // After run: false when the terminal refused the busy status, the clearing or the idle
     // status (a terminal without records is no failure).
     bool succeeded() const { return !refused_; }
+    // After run: what the run log received.
+    const TerminalReport& report() const { return report_; }
 
 private:
     // Steps 4 to 10; received and busy tell the caller how far they got.
-    void transfer(Prompt& prompt, LineSink& memo4, Progress& progress, int& received, bool& busy);
+    // log: none when it cannot be written and only new records are not asked for.
+    void transfer(LogDatabase* log, Prompt& prompt, LineSink& memo4, Progress& progress,
+                  int& received, bool& busy);
     static void finish(Prompt& prompt, int received);
 
     DeviceSession& session_;
@@ -125,5 +169,7 @@ private:
     Options options_;
     QDate today_;
     TextFormats formats_;
+    std::optional<int> clockLimit_;
     bool refused_ = false;
+    TerminalReport report_;
 };
