@@ -158,7 +158,7 @@ void CollectionRun::finishTerminal(const TerminalRecord& row, Turn& turn, Record
         transfer.write(files, formatter, memo4, memo3);
         const bool cleared = !options_.veriSil ||
                              transfer.clear(turn.extraProperty, turn.extraData, files, formatter,
-                                            memo4, folder_) == RecordTransfer::ClearResult::Cleared;
+                                            memo4, memo3) == RecordTransfer::ClearResult::Cleared;
         report.log.linesAppended = transfer.appended();
         report.log.recordsCleared = transfer.cleared();
         turn.transfer.reset(); // the records are on disk; free them before the next terminal
