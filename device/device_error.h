@@ -7,7 +7,8 @@
 
 class DeviceError : public std::runtime_error {
 public:
-    enum class Kind { Io, Timeout, Protocol, DataFormat, Refused, Cancelled };
+    // TooSlow: an answer that keeps arriving, but more slowly than any real link would bring it.
+    enum class Kind { Io, Timeout, Protocol, DataFormat, Refused, Cancelled, TooSlow };
 
     DeviceError(Kind kind, const QString& text)
         : std::runtime_error(text.toStdString()), kind_(kind) {}
@@ -30,6 +31,8 @@ public:
             return QStringLiteral("Terminal isteği reddetti.");
         case Kind::Cancelled:
             return QStringLiteral("İşlem durduruldu.");
+        case Kind::TooSlow:
+            return QStringLiteral("Terminal verileri çok yavaş gönderiyor; aktarım bırakıldı.");
         }
         return QString();
     }
