@@ -179,6 +179,15 @@ bool LinkServer::send(Link& link, const Reply& reply) {
         writeAll(link.fd, link.isSocket, bytes.data(), cut);
         return false;
     }
+    if (FaultPlan::matches(faults_.trickle, reply.operation)) {
+        // Until the client gives up and closes the link.
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            QThread::msleep(static_cast<unsigned long>(std::max(0, faults_.trickleMs)));
+            if (!writeAll(link.fd, link.isSocket, bytes.data() + i, 1))
+                return false;
+        }
+        return true;
+    }
     return writeAll(link.fd, link.isSocket, bytes.data(), bytes.size());
 }
 

@@ -15,12 +15,18 @@ namespace {
 
 const QString NotConnected = QStringLiteral("Bağlantı Kurulamadı...");
 const QString NoData = QStringLiteral("Cihazdan Alınacak Veri Yok...");
+const QString TooSlow = QStringLiteral("Veriler Çok Yavaş Geliyor, Terminal Atlandı...");
+
+bool tooSlow(const DeviceError& e) {
+    return e.kind() == DeviceError::Kind::TooSlow;
+}
 
 } // namespace
 
 // One terminal's visit, split where the parallel run hands it from a worker to the writer.
 struct CollectionRun::Turn {
-    enum class State { NotConnected, BusyRefused, NoData, Read };
+    // TooSlow: the answer came more slowly than any real link brings it; the link is given up.
+    enum class State { NotConnected, BusyRefused, NoData, Read, TooSlow };
 
     DeviceSession* session = nullptr;
     std::unique_ptr<DeviceSession> ownSession; // the parallel run's
@@ -53,8 +59,14 @@ QList<TerminalRecord> CollectionRun::start(std::atomic<bool>& runFlag, LineSink&
     return registry.list();
 }
 
+void CollectionRun::setAnswerPace(int minBytesPerSecond, int windowMs) {
+    minAnswerRate_ = minBytesPerSecond;
+    answerRateWindowMs_ = windowMs;
+}
+
 void CollectionRun::readTerminal(const TerminalRecord& row, Turn& turn, Progress& progress) const {
     DeviceSession& session = *turn.session;
+    session.setAnswerPace(minAnswerRate_, answerRateWindowMs_);
     if (!session.OpenSession(row)) {
         turn.state = Turn::State::NotConnected;
         return;
@@ -65,8 +77,15 @@ void CollectionRun::readTerminal(const TerminalRecord& row, Turn& turn, Progress
     }
     turn.transfer =
         std::make_unique<RecordTransfer>(session, ReadRange::attendance(today_), progress);
-    turn.state = turn.transfer->read(turn.extraProperty, turn.extraData) ? Turn::State::Read
-                                                                         : Turn::State::NoData;
+    try {
+        turn.state = turn.transfer->read(turn.extraProperty, turn.extraData) ? Turn::State::Read
+                                                                             : Turn::State::NoData;
+    } catch (const DeviceError& e) {
+        // Such a terminal would hold the run for ever; the others still get their turn.
+        if (!tooSlow(e))
+            throw;
+        turn.state = Turn::State::TooSlow;
+    }
 }
 
 void CollectionRun::finishTerminal(const TerminalRecord& row, Turn& turn, RecordFiles& files,
@@ -90,13 +109,28 @@ void CollectionRun::finishTerminal(const TerminalRecord& row, Turn& turn, Record
                                                             : RecordLineFormatter::Format::Normal,
                                             session.sessionIp(), 2, formats_);
         turn.transfer->write(files, formatter, memo4);
-        if (options_.veriSil)
-            turn.transfer->clear(turn.extraProperty, turn.extraData, files, formatter, memo4,
-                                 folder_);
+        try {
+            if (options_.veriSil)
+                turn.transfer->clear(turn.extraProperty, turn.extraData, files, formatter, memo4,
+                                     folder_);
+        } catch (const DeviceError& e) {
+            // The lines are on disk; the terminal keeps its records uncleared.
+            if (!tooSlow(e))
+                throw;
+            turn.state = Turn::State::TooSlow;
+        }
         turn.transfer.reset(); // the records are on disk; free them before the next terminal
-        session.EndDeviceWork(turn.extraProperty, nullptr);
-        break;
+        if (turn.state == Turn::State::Read) {
+            session.EndDeviceWork(turn.extraProperty, nullptr);
+            break;
+        }
+        [[fallthrough]];
     }
+    case Turn::State::TooSlow:
+        memo3.addLine(label(row) + QLatin1Char(' ') + TooSlow);
+        ++result.failed;
+        leaveIdleAfterGivingUp(session);
+        break;
     }
     session.CloseSession();
 }
@@ -212,6 +246,10 @@ CollectionResult CollectionRun::runParallel(int workers, std::atomic<bool>& runF
         Turn& turn = turns[static_cast<size_t>(k)];
         if (!turn.session || turn.error || turn.state == Turn::State::NotConnected)
             continue;
+        if (turn.state == Turn::State::TooSlow) {
+            leaveIdleAfterGivingUp(*turn.session);
+            continue;
+        }
         try {
             if (turn.state != Turn::State::BusyRefused)
                 turn.session->EndDeviceWork(turn.extraProperty, nullptr);

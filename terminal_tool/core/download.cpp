@@ -162,6 +162,18 @@ RecordTransfer::ClearResult RecordTransfer::clear(ByteVector& extraProperty, Byt
                : ClearResult::Refused;
 }
 
+void leaveIdleAfterGivingUp(DeviceSession& session) {
+    try {
+        if (session.connection().OpenConnection(session.device()) > 0) {
+            ByteVector extraProperty = NewByteVector(2);
+            session.EndDeviceWork(extraProperty, nullptr);
+        }
+    } catch (const DeviceError&) {
+        // The terminal stays busy; nothing more can be done over this link.
+    }
+    session.connection().CloseConnection();
+}
+
 AttendanceDownload::AttendanceDownload(DeviceSession& session, const QString& folder,
                                        const Options& options, const QDate& today)
     : session_(session), folder_(folder), options_(options), today_(today) {
@@ -185,6 +197,11 @@ int AttendanceDownload::run(Prompt& prompt, LineSink& memo4, Progress& progress)
             } catch (const DeviceError&) {
             }
         }
+        finish(prompt, received);
+        throw;
+    } catch (const DeviceError& e) {
+        if (busy && e.kind() == DeviceError::Kind::TooSlow)
+            leaveIdleAfterGivingUp(session_);
         finish(prompt, received);
         throw;
     } catch (...) {

@@ -71,6 +71,11 @@ private:
     int received_ = 0;
 };
 
+// After a link was given up (an answer arriving too slowly) the terminal is still busy and may
+// refuse its users' punches: a new link, only to set it idle, where the terminal allows one.
+// Failures are not reported; the link is closed afterwards.
+void leaveIdleAfterGivingUp(DeviceSession& session);
+
 // "Verileri Aktar" on the connected terminal.
 class AttendanceDownload {
 public:
