@@ -50,6 +50,7 @@ struct TDeviceConnection::Impl {
     int answerRateWindowMs = 30000;
     FrameReader reader;
     std::function<void(qint64, qint64)> progress;
+    TDeviceConnection::OpenFailure openFailure;
 
     void close() {
         link.reset();
@@ -141,6 +142,7 @@ TDeviceConnection::~TDeviceConnection() = default;
 
 int TDeviceConnection::OpenConnection(IDevice& device) {
     CloseConnection();
+    impl_->openFailure = {};
     impl_->timeoutMs = device.TimeoutMs > 0 ? device.TimeoutMs : 5000;
     impl_->minAnswerRate = std::max(0, device.MinAnswerRate);
     impl_->answerRateWindowMs = device.AnswerRateWindowMs > 0 ? device.AnswerRateWindowMs : 30000;
@@ -162,8 +164,10 @@ int TDeviceConnection::OpenConnection(IDevice& device) {
         ByteVector answer;
         if (impl_->call(frame::Login, ByteVector(password.begin(), password.end()), answer))
             return 1;
+        impl_->openFailure.loginRefused = true;
     } catch (const DeviceError& e) {
         qCDebug(lcWire, "connection failed: %s", e.what());
+        impl_->openFailure.error = e;
     }
     CloseConnection();
     return 0;
@@ -175,6 +179,10 @@ void TDeviceConnection::CloseConnection() {
 
 bool TDeviceConnection::IsOpen() const {
     return impl_->link != nullptr;
+}
+
+const TDeviceConnection::OpenFailure& TDeviceConnection::openFailure() const {
+    return impl_->openFailure;
 }
 
 bool TDeviceConnection::GetDeviceData(int code, ByteVector& extraProperty, IDevice&,
