@@ -27,6 +27,9 @@ void FaultPlan::readJson(const QJsonObject& faults) {
     if (faults.contains(QStringLiteral("delay_ms")))
         delayMs = faults.value(QStringLiteral("delay_ms")).toInt();
     everyDate = faults.value(QStringLiteral("every_date")).toBool(everyDate);
+    trickle += names(faults.value(QStringLiteral("trickle")));
+    if (faults.contains(QStringLiteral("trickle_ms")))
+        trickleMs = faults.value(QStringLiteral("trickle_ms")).toInt();
 }
 
 bool FaultPlan::matches(const QStringList& entries, const QString& operation) {
