@@ -36,8 +36,10 @@ bool ModalAnswerer::waitForAnswered(int n, int timeoutMs) {
 
 void ModalAnswerer::poll() {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog || !dialog->isVisible())
+    if (!dialog || !dialog->isVisible() || leftOpen_.contains(dialog))
         return;
+    if (beforeAnswer_)
+        beforeAnswer_();
     const Answer answer = answers_.isEmpty()
                               ? Answer{Answer::Accept, QMessageBox::NoButton, QString()}
                               : answers_.dequeue();

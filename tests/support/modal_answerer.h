@@ -8,6 +8,7 @@
 #include <QQueue>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 
 class ModalAnswerer : public QObject {
 public:
@@ -21,6 +22,11 @@ public:
     void press(QMessageBox::StandardButton button);
     // A file dialog gets this path typed in and accepted.
     void choose(const QString& path);
+
+    // A modal window the test drives itself (a secondary window shown with exec()): left open.
+    void leaveOpen(QWidget* window) { leftOpen_ << window; }
+    // Runs before each dialog is answered, while it is shown, to look at the windows behind it.
+    void beforeAnswer(std::function<void()> look) { beforeAnswer_ = std::move(look); }
 
     // "title: text" of every dialog answered so far (a file dialog: its title only).
     QStringList seen() const { return seen_; }
@@ -37,6 +43,8 @@ private:
     void poll();
 
     QQueue<Answer> answers_;
+    QList<QWidget*> leftOpen_;
+    std::function<void()> beforeAnswer_;
     QStringList seen_;
     QTimer timer_;
 };
