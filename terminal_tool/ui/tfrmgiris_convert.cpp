@@ -1,6 +1,6 @@
 #include "tfrmgiris.h"
 
-#include "conversion.h"
+#include "converted_files.h"
 #include "device_work.h"
 #include "widget_prompt.h"
 
@@ -24,7 +24,7 @@ void Tfrmgiris::Button3Click() {
     runInBackground(
         this, Button3, false, *workPrompt,
         [this, folder, file, formats, progress, workPrompt] {
-            convertExportFile(folder, file, formats, *workPrompt, *memo4Sink, *progress);
+            convertExportFileOnce(folder, file, false, formats, *workPrompt, *memo4Sink, *progress);
         },
         [this, progress] { finishProgress(progress); });
 }

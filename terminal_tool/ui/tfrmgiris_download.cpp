@@ -18,7 +18,10 @@ void Tfrmgiris::BitBtn5Click() {
         [this, download, progress](Prompt& prompt) {
             download->run(prompt, *memo4Sink, *progress);
         },
-        [this, progress] { finishProgress(progress); });
+        [this, progress] {
+            finishProgress(progress);
+            refreshRunLog();
+        });
 }
 
 void Tfrmgiris::BitBtn11Click() {
@@ -37,7 +40,10 @@ void Tfrmgiris::BitBtn11Click() {
         [this, run, progress, rowStarted](Prompt&) {
             run->run(session_, runFlag, *memo3Sink, *memo4Sink, *progress, rowStarted);
         },
-        [this, progress] { finishProgress(progress); });
+        [this, progress] {
+            finishProgress(progress);
+            refreshRunLog();
+        });
 }
 
 void Tfrmgiris::BitBtn13Click() {
