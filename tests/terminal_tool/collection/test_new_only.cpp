@@ -161,6 +161,21 @@ private Q_SLOTS:
         QCOMPARE(rows.at(1).linesAppended, 0);
         QCOMPARE(rows.at(2).linesAppended, 2);
         QCOMPARE(rows.at(3).linesAppended, 1);
+        // The same rows through "selvanor log", oldest first.
+        QProcess logCommand;
+        logCommand.start(selvanor(), {"log", "--folder", site.store.folder(), "--terminal",
+                                      "Merkez", "--last", "2"});
+        QVERIFY(logCommand.waitForFinished(30000));
+        QCOMPARE(logCommand.exitCode(), 0);
+        const QStringList printed = QString::fromUtf8(logCommand.readAllStandardOutput())
+                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(printed, (QStringList{RunLog::text(rows.at(2)), RunLog::text(rows.at(3))}));
+        QVERIFY2(printed.last().contains("\tMerkez\tokunan ") &&
+                     printed.last().contains("\teklenen 1\t") && printed.last().endsWith("\ttamam"),
+                 qPrintable(printed.last()));
+        logCommand.start(selvanor(), {"log", "--folder", site.store.folder(), "--last", "iki"});
+        QVERIFY(logCommand.waitForFinished(30000));
+        QCOMPARE(logCommand.exitCode(), 2);
         for (int i = 0; i < rows.size(); ++i)
             QCOMPARE(rows.at(i).result,
                      i == 1 && cleared ? RunLog::noData() : RunLog::done()); // cleared: empty
