@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -80,8 +81,14 @@ public:
     // The "SelvanoNorvi" terminal control, never visible.
     TNorviControl NorviControl1;
 
+    // Shown in the status bar when the window is closed during a run.
+    static const QString kStoppingText;
+    // A credential run is going on.
+    bool running() const { return running_; }
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();
@@ -99,6 +106,10 @@ private:
     // The last SDK connection object, closed, kept between runs.
     std::unique_ptr<TDeviceConnection> sdkConnection_;
     bool centred_ = false;
+    bool running_ = false;
+    // Set by closing the window during a run: the run stops at the next person.
+    std::atomic<bool> stopRequested_{false};
+    bool closeAfterRun_ = false;
 };
 
 } // namespace cardpush

@@ -1,6 +1,7 @@
 // cardpush's windows on a real PDKS database: what the main window shows and how its filters
 // re-query, and the terminal definition window's grid.
 
+#include "emulator_process.h"
 #include "pdks_test_db.h"
 #include "scripted_prompt.h"
 #include "tfrmdmmysql.h"
@@ -9,10 +10,14 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -42,6 +47,10 @@ private Q_SLOTS:
     void failedConnectionWarnsOnce();
     void terminalDefinitionGrid();
     void definitionWindowFromTheMenu();
+    void escapeDropsANewRow_data();
+    void escapeDropsANewRow();
+    void refusedRowKeepsTheCursor();
+    void closingDuringARunStopsIt();
 
 private:
     PdksTestDb db_;
@@ -100,6 +109,13 @@ void TestCardpushWindows::filtersRequery() {
     w.Edit1->setText(QStringLiteral("ç"));
     QCOMPARE(w.kayitsayisi->text(), "1");         // Çağrı
     QCOMPARE(w.DBGrid2->currentIndex().row(), 0); // the reopened list stands on its first row
+    // Letters the latin5 columns cannot hold match nobody, without an error.
+    for (const char* text : {"€", "Çağ€", "ə"}) {
+        w.Edit1->setText(text);
+        QCOMPARE(w.kayitsayisi->text(), "0");
+    }
+    w.Edit1->setText(QStringLiteral("şük"));
+    QCOMPARE(w.kayitsayisi->text(), "1"); // Şükrü
     w.Edit1->setText(QString());
     w.NxValComboBox1->setCurrentIndex(w.NxValComboBox1->findText("Üretim"));
     QCOMPARE(w.kayitsayisi->text(), "5");
@@ -143,7 +159,8 @@ void TestCardpushWindows::failedConnectionWarnsOnce() {
     QVERIFY(w.windowTitle().endsWith("[Quenvar]      [Server=,  Veritabanı=]"));
     w.show();
     w.Edit1->setText("a");
-    QCOMPARE(prompt.texts(Kind::Warning), QStringList{"Veritabanına bağlanamadı...."});
+    QCOMPARE(prompt.texts(Kind::Warning).size(), 1);
+    QVERIFY(prompt.texts(Kind::Warning)[0].startsWith("Veritabanına bağlanamadı....\n"));
     QVERIFY(prompt.texts(Kind::Error).size() >= 3);
     QCOMPARE(w.kayitsayisi->text(), QString());
 }
@@ -223,6 +240,115 @@ void TestCardpushWindows::definitionWindowFromTheMenu() {
     QCOMPARE(w.DBGrid1->model()->rowCount(), 1);
     QCOMPARE(w.kayitsayisi->text(), "16");
     QVERIFY(prompt.entries().isEmpty());
+}
+
+void TestCardpushWindows::escapeDropsANewRow_data() {
+    QTest::addColumn<int>("key");       // how the row is added: Insert, or Down on the last row
+    QTest::addColumn<int>("startRow");  // where the cursor stands first
+    QTest::addColumn<QString>("typed"); // typed into the new row's name first ("" none)
+    QTest::newRow("insert") << int(Qt::Key_Insert) << 1 << "";
+    QTest::newRow("down on the last row") << int(Qt::Key_Down) << 2 << "";
+    QTest::newRow("insert on the first row, name typed") << int(Qt::Key_Insert) << 0 << "Kapı";
+}
+
+void TestCardpushWindows::escapeDropsANewRow() {
+    QFETCH(int, key);
+    QFETCH(int, startRow);
+    QFETCH(QString, typed);
+    const PdksTestDb db = PdksTestDb::fromFixture().freshDatabase("pdks_windows_escape");
+    QTemporaryDir dir;
+    db.writeSettingsIni(dir.path());
+    const QByteArray table = db.client("select * from terminaller order by id;");
+    TfrmDMMYSQL dm;
+    ScriptedPrompt prompt;
+    Tfrmgiris w(dm, dir.path() + "/", &prompt);
+    cardpush::TfrmTerminalTanimlama& t = *w.frmTerminalTanimlama;
+    t.show();
+    QAbstractItemModel* grid = t.DBGrid3->model();
+    t.DBGrid3->setCurrentIndex(grid->index(startRow, 1));
+    t.DBGrid3->setFocus();
+    QTest::keyClick(t.DBGrid3, Qt::Key(key));
+    QCOMPARE(grid->rowCount(), 4);
+    QCOMPARE(grid->index(t.currentRow(), 0).data().toString(), "04");
+    if (!typed.isEmpty())
+        grid->setData(grid->index(t.currentRow(), 1), typed);
+    QTest::keyClick(t.DBGrid3, Qt::Key_Escape);
+    // The row is gone from the grid, nothing reached the table, the window is still open.
+    QCOMPARE(grid->rowCount(), 3);
+    QCOMPARE(db.client("select * from terminaller order by id;"), table);
+    QVERIFY(t.isVisible());
+    QCOMPARE(t.currentRow(), qMin(startRow, 2));
+    // Closing the window writes nothing either.
+    t.accept();
+    QCOMPARE(db.client("select * from terminaller order by id;"), table);
+    QVERIFY2(prompt.entries().isEmpty(), qPrintable(prompt.texts().join('\n')));
+}
+
+void TestCardpushWindows::refusedRowKeepsTheCursor() {
+    const PdksTestDb db = PdksTestDb::fromFixture().freshDatabase("pdks_windows_refused");
+    QTemporaryDir dir;
+    db.writeSettingsIni(dir.path());
+    TfrmDMMYSQL dm;
+    ScriptedPrompt prompt;
+    Tfrmgiris w(dm, dir.path() + "/", &prompt);
+    cardpush::TfrmTerminalTanimlama& t = *w.frmTerminalTanimlama;
+    t.show();
+    QAbstractItemModel* grid = t.DBGrid3->model();
+    t.DBGrid3->setCurrentIndex(grid->index(1, 0));
+    t.DBGrid3->setFocus();
+    grid->setData(grid->index(1, 0), "0123456789ABCDEF"); // kod holds 10 characters
+    QTest::keyClick(t.DBGrid3, Qt::Key_Down);
+    QCOMPARE(prompt.texts(Kind::Error).size(), 1);
+    QVERIFY2(prompt.texts(Kind::Error)[0].contains("Data too long"),
+             qPrintable(prompt.texts().join('\n')));
+    QCOMPARE(t.currentRow(), 1);
+    QCOMPARE(grid->index(1, 0).data().toString(), "0123456789ABCDEF");
+    QCOMPARE(db.client("select kod from terminaller order by id;"), QByteArray("01\n02\n03\n"));
+    // Corrected, it is written when the cursor leaves the row.
+    grid->setData(grid->index(1, 0), "12");
+    QTest::keyClick(t.DBGrid3, Qt::Key_Down);
+    QCOMPARE(t.currentRow(), 2);
+    QCOMPARE(db.client("select kod from terminaller order by id;"), QByteArray("01\n12\n03\n"));
+}
+
+void TestCardpushWindows::closingDuringARunStopsIt() {
+    EmulatorProcess norvi;
+    EmulatorOptions slow;
+    slow.family = QStringLiteral("control");
+    slow.arguments = QStringList{"--delay", "20"};
+    QVERIFY2(norvi.start(EmulatorProcess::defaultState(), slow), qPrintable(norvi.errorText()));
+    const PdksTestDb db = PdksTestDb::fromFixture().freshDatabase("pdks_windows_close", false);
+    db.client(QStringLiteral(
+                  "insert into personel (kartno, ad, soyad, kartid, durum) select lpad(seq, 5, "
+                  "'0'), 'Kişi', seq, 1000 + seq, 'Aktif' from seq_1_to_40;"
+                  "insert into terminaller (kod, ad, Source, Baudrate_Remote_Port, Device_Num, "
+                  "CommPassword, cihaztipi, secim) values ('01', 'Norvi', '127.0.0.1', '%1', "
+                  "'1', '0', 'SelvanoNorvi', 1);")
+                  .arg(norvi.port()));
+    QTemporaryDir dir;
+    db.writeSettingsIni(dir.path());
+    TfrmDMMYSQL dm;
+    ScriptedPrompt prompt;
+    Tfrmgiris w(dm, dir.path() + "/", &prompt);
+    w.show();
+    QCOMPARE(w.kayitsayisi->text(), "40");
+    w.RadioButton2->setChecked(true);
+    w.BitBtn1->click();
+    QTRY_VERIFY(!w.Memo5->toPlainText().isEmpty()); // the first person is written
+    QVERIFY(w.running());
+
+    // Closing waits for the run to stop at the next person and says so.
+    w.close();
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.statusBar()->currentMessage(), Tfrmgiris::kStoppingText);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 20000);
+    QVERIFY(!w.running());
+    QVERIFY(!w.NorviControl1.isLinked());
+    const QJsonObject state = norvi.state();
+    QCOMPARE(state["write_mode"].toBool(true), false);
+    const qsizetype written = state["credentials"].toArray().size();
+    QVERIFY2(written >= 1 && written < 40, qPrintable(QString::number(written)));
+    QVERIFY2(prompt.entries().isEmpty(), qPrintable(prompt.texts().join('\n')));
 }
 
 QTEST_MAIN(TestCardpushWindows)
