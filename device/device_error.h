@@ -13,7 +13,26 @@ public:
         : std::runtime_error(text.toStdString()), kind_(kind) {}
 
     Kind kind() const { return kind_; }
+    // The English text, for logs and the wire log.
     QString text() const { return QString::fromStdString(what()); }
+    // The sentence a user sees, in Turkish, for each kind of failure.
+    QString userText() const {
+        switch (kind_) {
+        case Kind::Io:
+            return QStringLiteral("Terminal bağlantısı koptu veya kurulamadı.");
+        case Kind::Timeout:
+            return QStringLiteral("Terminal zamanında cevap vermedi.");
+        case Kind::Protocol:
+            return QStringLiteral("Terminalden bozuk bir cevap geldi.");
+        case Kind::DataFormat:
+            return QStringLiteral("Terminalden gelen veri geçersiz.");
+        case Kind::Refused:
+            return QStringLiteral("Terminal isteği reddetti.");
+        case Kind::Cancelled:
+            return QStringLiteral("İşlem durduruldu.");
+        }
+        return QString();
+    }
 
 private:
     Kind kind_;

@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-mysql
+  qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-mysql qt6-translations-l10n
   libfreexl-dev
   mariadb-server mariadb-client libmariadb-dev
   socat xvfb fonts-dejavu-core
