@@ -108,6 +108,21 @@ bool OpenPdksConnection(QSqlDatabase& db, const PdksSettings& settings, QString*
     return false;
 }
 
+std::optional<QString> TryPdksConnection(const PdksSettings& settings) {
+    const QString name = newConnectionName();
+    QString reason;
+    bool opened = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+        opened = OpenPdksConnection(db, settings, &reason);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (opened)
+        return std::nullopt;
+    return reason;
+}
+
 std::optional<QString> ConnectDatabase(TfrmDMMYSQL& dm, const QString& settingsPath,
                                        Prompt& prompt) {
     const PdksSettings settings = PdksSettings::read(settingsPath);

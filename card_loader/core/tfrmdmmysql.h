@@ -58,6 +58,10 @@ QString connectionFailureReason(const QSqlError& error);
 // number, or connectionFailureReason) when it does not open.
 bool OpenPdksConnection(QSqlDatabase& db, const PdksSettings& settings, QString* reason);
 
+// Tries settings on a connection of its own, closed again at once: nothing when it opens,
+// otherwise the reason as OpenPdksConnection gives it.
+std::optional<QString> TryPdksConnection(const PdksSettings& settings);
+
 // Reads Settings.ini, sets the connection values and opens the connection. A failure to open
 // is shown once as the "UYARI" warning "Veritabanına bağlanamadı...." followed by a line with
 // the reason; the result is the

@@ -1,7 +1,9 @@
 #include "grid_columns.h"
 
+#include <QHeaderView>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QTableView>
 
 GridColumns::GridColumns(QSqlQueryModel* source, QList<GridColumn> columns, QObject* parent)
     : QIdentityProxyModel(parent), source_(source), columns_(std::move(columns)) {
@@ -85,4 +87,21 @@ Qt::ItemFlags GridColumns::flags(const QModelIndex& index) const {
     if (index.isValid() && columns_.at(index.column()).checkBox)
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     return QIdentityProxyModel::flags(index);
+}
+
+void fitColumns(QTableView* grid, int flexibleColumn) {
+    QHeaderView* header = grid->horizontalHeader();
+    header->setStretchLastSection(true);
+    grid->resizeColumnsToContents();
+    int total = 0;
+    for (int c = 0; c < header->count(); ++c)
+        total += header->sectionSize(c);
+    const int available = grid->viewport()->width();
+    const int over = total - available;
+    if (over > 0 && flexibleColumn >= 0 && flexibleColumn < header->count()) {
+        const QString title = grid->model()->headerData(flexibleColumn, Qt::Horizontal).toString();
+        const int least = header->fontMetrics().horizontalAdvance(title) + 16;
+        const int width = header->sectionSize(flexibleColumn);
+        header->resizeSection(flexibleColumn, std::max(least, width - over));
+    }
 }

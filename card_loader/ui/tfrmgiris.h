@@ -40,6 +40,10 @@ public:
     void BitBtn1Click();
     void BitBtn2Click();
     void TerminalTanimlama1Click();
+    // "Veritabanı Ayarları": the settings dialog; once saved, connects again and reloads the
+    // look-up lists, the personnel and the chosen terminals. Opens by itself after the first
+    // showing when the database could not be reached.
+    void VeritabaniAyarlari1Click();
 
     // The filters as the controls show them now.
     PersonnelFilter currentFilter() const;
@@ -77,6 +81,7 @@ public:
     QPushButton* BitBtn3;
     QPlainTextEdit* Memo5;
     QAction* TerminalTanimlama1;
+    QAction* VeritabaniAyarlari1;
     TfrmTerminalTanimlama* frmTerminalTanimlama;
     // The "SelvanoNorvi" terminal control, never visible.
     TNorviControl NorviControl1;
@@ -89,10 +94,13 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildControls();
     void FormCreate();
+    // ConnectDatabase, the caption and, when connected, the six look-up lists.
+    void connectAndFillLists();
     void FormShow();
     std::array<QComboBox*, 6> lookupCombos() const;
     // BitBtn1Click and BitBtn2Click (tfrmgiris_credentials.cpp).

@@ -2,11 +2,13 @@
 // re-query, and the terminal definition window's grid.
 
 #include "emulator_process.h"
+#include "modal_answerer.h"
 #include "pdks_test_db.h"
 #include "scripted_prompt.h"
 #include "tfrmdmmysql.h"
 #include "tfrmgiris.h"
 #include "tfrmterminaltanimlama.h"
+#include "tfrmveritabaniayarlari.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -17,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -44,7 +47,9 @@ private Q_SLOTS:
     void mainWindowAtStart();
     void filtersRequery();
     void kartnoWaitsForTheNextChange();
-    void failedConnectionWarnsOnce();
+    void firstStartWithoutADatabase_data();
+    void firstStartWithoutADatabase();
+    void settingsFromTheMenu();
     void terminalDefinitionGrid();
     void definitionWindowFromTheMenu();
     void escapeDropsANewRow_data();
@@ -95,9 +100,11 @@ void TestCardpushWindows::mainWindowAtStart() {
     QCOMPARE(w.enrollData()->size(), std::size_t(355));
 
     const QList<QAction*> menus = w.menuBar()->actions();
-    QCOMPARE(menus.size(), 1);
+    QCOMPARE(menus.size(), 2);
     QCOMPARE(menus[0]->text(), "Tanımlar");
+    QCOMPARE(menus[1]->text(), "Yardım");
     QCOMPARE(w.TerminalTanimlama1->text(), "Terminal Tanımlama");
+    QCOMPARE(w.VeritabaniAyarlari1->text(), "Veritabanı Ayarları");
 }
 
 void TestCardpushWindows::filtersRequery() {
@@ -151,18 +158,112 @@ void TestCardpushWindows::kartnoWaitsForTheNextChange() {
     QCOMPARE(w.kayitsayisi->text(), "0");
 }
 
-void TestCardpushWindows::failedConnectionWarnsOnce() {
-    QTemporaryDir empty;
+void TestCardpushWindows::firstStartWithoutADatabase_data() {
+    QTest::addColumn<QString>("ini");    // Settings.ini before the start ("" none)
+    QTest::addColumn<QString>("reason"); // the warning's second line begins so
+    QTest::newRow("no Settings.ini") << QString() << "Sunucuya ulaşılamadı";
+    QTest::newRow("other sections kept, port not a number")
+        << "; SelvanoR\r\n[Options]\r\nveriSil=1\r\n[MySql]\r\nPort=33o6\r\n"
+        << QString();
+}
+
+// One warning with the reason, then "Veritabanı Ayarları" over the window: a wrong password
+// is told in the dialog, the right one connects, saving writes Settings.ini and the window
+// fills its lists.
+void TestCardpushWindows::firstStartWithoutADatabase() {
+    QFETCH(QString, ini);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Settings.ini");
+    if (!ini.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ini.toUtf8());
+    }
+    QString wrongResult, rightResult;
+    ModalAnswerer answerer;
+    answerer.accept(); // the warning (a port that is no number: the error)
+    answerer.handle([&](QDialog* d) {
+        auto* s = dynamic_cast<cardpush::TfrmVeritabaniAyarlari*>(d);
+        if (!s)
+            return d->reject();
+        s->Sunucu->setText(db_.host);
+        s->Port->setValue(db_.port);
+        s->Veritabani->setText(db_.database);
+        s->Kullanici->setText(db_.user);
+        s->Sifre->setText("yanlış");
+        s->BaglantiyiDene->click();
+        wrongResult = s->Sonuc->text();
+        s->Sifre->setText(db_.password);
+        s->BaglantiyiDene->click();
+        rightResult = s->Sonuc->text();
+        s->Kaydet->click();
+    });
+    TfrmDMMYSQL dm;
+    Tfrmgiris w(dm, dir.path() + "/");
+    w.show();
+    QVERIFY(answerer.waitForAnswered(2));
+    const QStringList seen = answerer.seen();
+    if (reason.isEmpty())
+        QVERIFY2(seen[0].endsWith(": '33o6' is not a valid integer value"), qPrintable(seen[0]));
+    else
+        QVERIFY2(seen[0].startsWith("UYARI: Veritabanına bağlanamadı....\n" + reason),
+                 qPrintable(seen[0]));
+    QCOMPARE(seen[1], "Veritabanı Ayarları");
+    QVERIFY2(wrongResult.startsWith("Bağlanamadı: Kullanıcı adı ya da şifre yanlış."),
+             qPrintable(wrongResult));
+    QCOMPARE(rightResult, "Bağlantı kuruldu.");
+    QTRY_COMPARE(w.kayitsayisi->text(), "16");
+    QVERIFY(w.windowTitle().endsWith("[Server=" + db_.host + ",  Veritabanı=pdks_windows]"));
+    QCOMPARE(w.NxValComboBox1->count(), 5);
+    QCOMPARE(w.DBGrid1->model()->rowCount(), 2);
+    QCOMPARE(seen.size(), 2); // nothing else was shown
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(file.readAll());
+    const QString keys =
+        QStringLiteral("[Login]\r\nServer=%1\r\nDatabase=%2\r\n").arg(db_.host, db_.database);
+    if (ini.isEmpty())
+        QCOMPARE(written,
+                 keys + QStringLiteral("\r\n[MySql]\r\nUser=%1\r\nPassword=%2\r\nPort=%3\r\n")
+                            .arg(db_.user, db_.password)
+                            .arg(db_.port));
+    else
+        QCOMPARE(written, QStringLiteral("; SelvanoR\r\n[Options]\r\nveriSil=1\r\n[MySql]\r\n"
+                                         "Port=%3\r\nUser=%1\r\nPassword=%2\r\n\r\n")
+                                  .arg(db_.user, db_.password)
+                                  .arg(db_.port) +
+                              keys);
+}
+
+// Later from the menu: cancelling changes nothing.
+void TestCardpushWindows::settingsFromTheMenu() {
     TfrmDMMYSQL dm;
     ScriptedPrompt prompt;
-    Tfrmgiris w(dm, empty.path() + "/", &prompt);
-    QVERIFY(w.windowTitle().endsWith("[Quenvar]      [Server=,  Veritabanı=]"));
+    Tfrmgiris w(dm, folder_.path() + "/", &prompt);
     w.show();
-    w.Edit1->setText("a");
-    QCOMPARE(prompt.texts(Kind::Warning).size(), 1);
-    QVERIFY(prompt.texts(Kind::Warning)[0].startsWith("Veritabanına bağlanamadı....\n"));
-    QVERIFY(prompt.texts(Kind::Error).size() >= 3);
-    QCOMPARE(w.kayitsayisi->text(), QString());
+    const QByteArray before = [&] {
+        QFile f(folder_.filePath("Settings.ini"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QString server;
+    ModalAnswerer answerer;
+    answerer.handle([&](QDialog* d) {
+        auto* s = dynamic_cast<cardpush::TfrmVeritabaniAyarlari*>(d);
+        server = s ? s->Sunucu->text() : QString();
+        if (s)
+            s->Sunucu->setText("başka");
+        d->reject();
+    });
+    w.VeritabaniAyarlari1->trigger();
+    QCOMPARE(answerer.seen(), QStringList{"Veritabanı Ayarları"});
+    QCOMPARE(server, db_.host);
+    QFile f(folder_.filePath("Settings.ini"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    QVERIFY(dm.MyConnection1.isOpen());
+    QVERIFY(prompt.entries().isEmpty());
 }
 
 void TestCardpushWindows::terminalDefinitionGrid() {

@@ -8,6 +8,7 @@
 #include <QQueue>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 
 class ModalAnswerer : public QObject {
 public:
@@ -21,6 +22,9 @@ public:
     void press(QMessageBox::StandardButton button);
     // A file dialog gets this path typed in and accepted.
     void choose(const QString& path);
+    // The dialog is handed to fn, which answers it as a user would (fills its fields, presses
+    // its buttons). Boxes fn opens meanwhile are not answered.
+    void handle(std::function<void(QDialog*)> fn);
 
     // "title: text" of every dialog answered so far (a file dialog: its title only).
     QStringList seen() const { return seen_; }
@@ -30,9 +34,10 @@ public:
 
 private:
     struct Answer {
-        enum Kind { Accept, Reject, Press, Choose } kind;
+        enum Kind { Accept, Reject, Press, Choose, Handle } kind;
         QMessageBox::StandardButton button = QMessageBox::NoButton;
         QString path;
+        std::function<void(QDialog*)> handler;
     };
     void poll();
 
