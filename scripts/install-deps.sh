@@ -9,6 +9,7 @@ packages=(
   mariadb-server mariadb-client libmariadb-dev
   socat xvfb fonts-dejavu-core
   mdbtools help2man desktop-file-utils
+  lintian cmark-gfm
 )
 missing=()
 for p in "${packages[@]}"; do
