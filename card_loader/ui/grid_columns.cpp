@@ -91,17 +91,24 @@ Qt::ItemFlags GridColumns::flags(const QModelIndex& index) const {
 
 void fitColumns(QTableView* grid, int flexibleColumn) {
     QHeaderView* header = grid->horizontalHeader();
-    header->setStretchLastSection(true);
-    grid->resizeColumnsToContents();
+    const QAbstractItemView* view = grid;
+    const int count = header->count();
+    QVector<int> widths(count);
     int total = 0;
-    for (int c = 0; c < header->count(); ++c)
-        total += header->sectionSize(c);
-    const int available = grid->viewport()->width();
-    const int over = total - available;
-    if (over > 0 && flexibleColumn >= 0 && flexibleColumn < header->count()) {
-        const QString title = grid->model()->headerData(flexibleColumn, Qt::Horizontal).toString();
-        const int least = header->fontMetrics().horizontalAdvance(title) + 16;
-        const int width = header->sectionSize(flexibleColumn);
-        header->resizeSection(flexibleColumn, std::max(least, width - over));
+    for (int c = 0; c < count; ++c) {
+        widths[c] = std::max(view->sizeHintForColumn(c), header->sectionSizeHint(c));
+        total += widths[c];
     }
+    const int available = grid->viewport()->width();
+    if (total > available && flexibleColumn >= 0 && flexibleColumn < count) {
+        const int least = header->sectionSizeHint(flexibleColumn); // its title
+        const int shrunk = std::max(least, widths[flexibleColumn] - (total - available));
+        total -= widths[flexibleColumn] - shrunk;
+        widths[flexibleColumn] = shrunk;
+    }
+    // Stretching the last column would undo the widths when they do not all fit.
+    header->setStretchLastSection(false);
+    for (int c = 0; c < count; ++c)
+        header->resizeSection(c, widths[c]);
+    header->setStretchLastSection(total < available);
 }

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTableView>
@@ -198,6 +199,8 @@ void Tfrmgiris::buildControls() {
 
     // Made now, so its first message does not push the controls up.
     statusBar();
+    DBGrid2->viewport()->installEventFilter(this);
+    DBGrid1->viewport()->installEventFilter(this);
 }
 
 std::array<QComboBox*, 6> Tfrmgiris::lookupCombos() const {
@@ -266,10 +269,18 @@ void Tfrmgiris::LoadChosenTerminals() {
         fitColumns(DBGrid1, 0); // long terminal names give way to "Cihaz tipi"
 }
 
-void Tfrmgiris::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    fitColumns(DBGrid2, 1);
-    fitColumns(DBGrid1, 0);
+bool Tfrmgiris::eventFilter(QObject* watched, QEvent* event) {
+    // A grid that got wider or narrower shares its width out again (a scroll bar coming or
+    // going changes only the height).
+    if (event->type() == QEvent::Resize &&
+        static_cast<QResizeEvent*>(event)->size().width() !=
+            static_cast<QResizeEvent*>(event)->oldSize().width()) {
+        if (watched == DBGrid2->viewport())
+            fitColumns(DBGrid2, 1);
+        else if (watched == DBGrid1->viewport())
+            fitColumns(DBGrid1, 0);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void Tfrmgiris::VeritabaniAyarlari1Click() {

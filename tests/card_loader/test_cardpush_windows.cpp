@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +38,11 @@ QStringList titles(const QAbstractItemModel* model) {
     return out;
 }
 
+// The width a column's visible cells need.
+int contentWidth(const QAbstractItemView* grid, int column) {
+    return grid->sizeHintForColumn(column);
+}
+
 } // namespace
 
 class TestCardpushWindows : public QObject {
@@ -56,6 +62,8 @@ private Q_SLOTS:
     void escapeDropsANewRow();
     void refusedRowKeepsTheCursor();
     void closingDuringARunStopsIt();
+    void windowFitsSmallDesktops_data();
+    void windowFitsSmallDesktops();
 
 private:
     PdksTestDb db_;
@@ -450,6 +458,54 @@ void TestCardpushWindows::closingDuringARunStopsIt() {
     const qsizetype written = state["credentials"].toArray().size();
     QVERIFY2(written >= 1 && written < 40, qPrintable(QString::number(written)));
     QVERIFY2(prompt.entries().isEmpty(), qPrintable(prompt.texts().join('\n')));
+}
+
+void TestCardpushWindows::windowFitsSmallDesktops_data() {
+    // Room for a window with its frame: 1366x768 at 100 %, 1920x1080 at 150 % (1280x720), a
+    // task bar of 40 and a title bar of 30 taken off.
+    QTest::addColumn<QSize>("room");
+    QTest::newRow("1366x768") << QSize(1366 - 16, 768 - 40 - 38);
+    QTest::newRow("1920x1080 at 150 %") << QSize(1280 - 16, 720 - 40 - 38);
+}
+
+void TestCardpushWindows::windowFitsSmallDesktops() {
+    QFETCH(QSize, room);
+    const PdksTestDb db = PdksTestDb::fromFixture().freshDatabase("pdks_windows_layout");
+    db.client("update terminaller set ad='Yemekhane Önü Personel Girişi Turnikesi Kart Okuyucusu' "
+              "where kod='02';");
+    QTemporaryDir dir;
+    db.writeSettingsIni(dir.path());
+    TfrmDMMYSQL dm;
+    ScriptedPrompt prompt;
+    Tfrmgiris w(dm, dir.path() + "/", &prompt);
+    w.show();
+    const QSize least = w.minimumSizeHint();
+    QVERIFY2(least.width() <= room.width() && least.height() <= room.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(least.width()).arg(least.height())));
+    w.resize(room);
+    QTRY_COMPARE(w.size(), room);
+    QCoreApplication::processEvents();
+
+    // Every column of the chosen terminals stays in view, "Cihaz tipi" last.
+    const QHeaderView* terminals = w.DBGrid1->horizontalHeader();
+    const int last = terminals->count() - 1;
+    QTRY_VERIFY(terminals->sectionViewportPosition(last) + terminals->sectionSize(last) <=
+                w.DBGrid1->viewport()->width());
+    QVERIFY(terminals->sectionSize(last) >= contentWidth(w.DBGrid1, last));
+    // Grup and Bölüm are not cut short, and the personnel grid uses its whole width.
+    const QHeaderView* personnel = w.DBGrid2->horizontalHeader();
+    for (int column : {3, 4})
+        QVERIFY(personnel->sectionSize(column) >= contentWidth(w.DBGrid2, column));
+    QCOMPARE(personnel->sectionViewportPosition(4) + personnel->sectionSize(4),
+             w.DBGrid2->viewport()->width());
+
+    // The status bar's first message moves nothing.
+    const QRect grid = w.DBGrid2->geometry();
+    const QRect memo = w.Memo5->geometry();
+    w.statusBar()->showMessage("Terminal 1/2");
+    QCoreApplication::processEvents();
+    QCOMPARE(w.DBGrid2->geometry(), grid);
+    QCOMPARE(w.Memo5->geometry(), memo);
 }
 
 QTEST_MAIN(TestCardpushWindows)
