@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -206,15 +207,44 @@ void LinkServer::serve(Link& link) {
     }
 }
 
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int) {
+    stopRequested = 1;
+}
+
+} // namespace
+
+void LinkServer::stopOnTermination() {
+    // Blocked except while run() waits (ppoll), so a request is never missed between the check
+    // and the wait, and never breaks off an answer half sent.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    ::sigprocmask(SIG_BLOCK, &signals, nullptr);
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
 void LinkServer::run() {
+    sigset_t waiting;
+    ::sigprocmask(SIG_SETMASK, nullptr, &waiting);
+    sigdelset(&waiting, SIGTERM);
+    sigdelset(&waiting, SIGINT);
     for (;;) {
         pollfd fds[2];
         nfds_t count = 0;
         fds[count++] = {client_ ? client_->fd : listenFd_, POLLIN, 0};
         if (pty_)
             fds[count++] = {pty_->fd, POLLIN, 0};
-        if (::poll(fds, count, -1) < 0) {
-            if (errno == EINTR)
+        if (::ppoll(fds, count, nullptr, &waiting) < 0) {
+            if (errno == EINTR && !stopRequested)
                 continue;
             return;
         }

@@ -56,7 +56,10 @@ public:
     bool openPty(const QString& linkPath);
     QString listeningAddress() const { return address_; }
     QString errorText() const { return error_; }
-    // Serves until the process is ended.
+    // From now on SIGTERM and SIGINT make run() return instead of ending the process at once,
+    // so the terminal's state can be put in order first.
+    static void stopOnTermination();
+    // Serves until the process is ended, or asked to stop (stopOnTermination).
     void run();
 
 private:

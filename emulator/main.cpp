@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         if (!ok || n < 0)
             return fail(QStringLiteral("--generate-records wants a count"));
         state.generateRecords(n);
-        if (!state.save())
+        if (!state.fold())
             return fail(state.errorText());
     }
 
@@ -109,8 +109,12 @@ int main(int argc, char** argv) {
         return fail(server.errorText());
     if (parser.isSet(ptyOption) && !server.openPty(parser.value(ptyOption)))
         return fail(server.errorText());
+    LinkServer::stopOnTermination();
     std::printf("listening on %s\n", qPrintable(server.listeningAddress()));
     std::fflush(stdout);
     server.run();
+    // Ended (SIGTERM, SIGINT): the journal goes into the state file.
+    if (familyName == QLatin1String("sdk") && !state.fold())
+        return fail(state.errorText());
     return 0;
 }
