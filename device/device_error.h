@@ -9,12 +9,15 @@ class DeviceError : public std::runtime_error {
 public:
     enum class Kind { Io, Timeout, Protocol, DataFormat, Refused, Cancelled };
 
-    DeviceError(Kind kind, const QString& text)
-        : std::runtime_error(text.toStdString()), kind_(kind) {}
+    // errorNumber: the system's errno when a system call failed (a refused connection, a
+    // serial port without permission), so the cause can be told to the administrator.
+    DeviceError(Kind kind, const QString& text, int errorNumber = 0)
+        : std::runtime_error(text.toStdString()), kind_(kind), errorNumber_(errorNumber) {}
 
     Kind kind() const { return kind_; }
     // The English text, for logs and the wire log.
     QString text() const { return QString::fromStdString(what()); }
+    int errorNumber() const { return errorNumber_; }
     // The sentence a user sees, in Turkish, for each kind of failure.
     QString userText() const {
         switch (kind_) {
@@ -36,4 +39,5 @@ public:
 
 private:
     Kind kind_;
+    int errorNumber_ = 0;
 };

@@ -37,6 +37,7 @@ bool DeviceSession::OpenSession(const TerminalRecord& row) {
     connection_ = std::make_unique<TDeviceConnection>();
     tools_ = TDeviceTools();
     terminalName_ = row.name;
+    terminalId_ = row.id;
     sessionIp_ = row.ip;
 
     IDevice& d = *device_;

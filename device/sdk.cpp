@@ -46,6 +46,7 @@ struct TDeviceConnection::Impl {
     int timeoutMs = 5000;
     FrameReader reader;
     std::function<void(qint64, qint64)> progress;
+    TDeviceConnection::OpenFailure openFailure;
 
     void close() {
         link.reset();
@@ -136,6 +137,7 @@ TDeviceConnection::~TDeviceConnection() = default;
 
 int TDeviceConnection::OpenConnection(IDevice& device) {
     CloseConnection();
+    impl_->openFailure = {};
     impl_->timeoutMs = device.TimeoutMs > 0 ? device.TimeoutMs : 5000;
     try {
         switch (device.ConnectionKind) {
@@ -155,8 +157,10 @@ int TDeviceConnection::OpenConnection(IDevice& device) {
         ByteVector answer;
         if (impl_->call(frame::Login, ByteVector(password.begin(), password.end()), answer))
             return 1;
+        impl_->openFailure.loginRefused = true;
     } catch (const DeviceError& e) {
         qCDebug(lcWire, "connection failed: %s", e.what());
+        impl_->openFailure.error = e;
     }
     CloseConnection();
     return 0;
@@ -170,8 +174,12 @@ bool TDeviceConnection::IsOpen() const {
     return impl_->link != nullptr;
 }
 
+const TDeviceConnection::OpenFailure& TDeviceConnection::openFailure() const {
+    return impl_->openFailure;
+}
+
 bool TDeviceConnection::GetDeviceData(int code, ByteVector& extraProperty, IDevice&,
-                                            ByteVector& extraData) {
+                                      ByteVector& extraData) {
     ByteVector answer;
     if (!impl_->call(frame::GetDeviceData,
                      wire::encodeDeviceRequest(code, extraProperty, extraData), answer))
@@ -185,7 +193,7 @@ bool TDeviceConnection::GetDeviceData(int code, ByteVector& extraProperty, IDevi
 }
 
 bool TDeviceConnection::SetDeviceData(int code, ByteVector& extraProperty, IDevice&,
-                                            const ByteVector& extraData) {
+                                      const ByteVector& extraData) {
     // The terminal's clock is set to the computer's: callers pass no date or time.
     const ByteVector data = code == 10 ? wire::clockBytes(QDateTime::currentDateTime()) : extraData;
     ByteVector answer;
@@ -196,7 +204,7 @@ bool TDeviceConnection::SetDeviceData(int code, ByteVector& extraProperty, IDevi
 // No user-data code reads extraData, and callers may leave a long earlier answer in it (the
 // whole user list before every detail read): it is not sent.
 bool TDeviceConnection::GetUserData(int code, ByteVector& extraProperty, IUserExt& user,
-                                          ByteVector&) {
+                                    ByteVector&) {
     ByteVector answer;
     if (!impl_->call(frame::GetUserData, wire::encodeUserRequest(code, extraProperty, {}, user),
                      answer))
@@ -208,7 +216,7 @@ bool TDeviceConnection::GetUserData(int code, ByteVector& extraProperty, IUserEx
 }
 
 bool TDeviceConnection::SetUserData(int code, ByteVector& extraProperty, IUserExt& user,
-                                          ByteVector&) {
+                                    ByteVector&) {
     ByteVector answer;
     return impl_->call(frame::SetUserData, wire::encodeUserRequest(code, extraProperty, {}, user),
                        answer);

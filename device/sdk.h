@@ -10,6 +10,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Device parameters, written before OpenConnection.
@@ -81,6 +82,13 @@ public:
     int OpenConnection(IDevice& device);
     void CloseConnection();
     bool IsOpen() const;
+    // Why the last OpenConnection gave no link: the error of the transport, or none with
+    // loginRefused when the terminal refused the password.
+    struct OpenFailure {
+        std::optional<DeviceError> error;
+        bool loginRefused = false;
+    };
+    const OpenFailure& openFailure() const;
 
     // false = the terminal refused; a broken link, time-out or malformed answer throws DeviceError.
     bool GetDeviceData(int code, ByteVector& extraProperty, IDevice& device, ByteVector& extraData);

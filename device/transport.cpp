@@ -216,6 +216,7 @@ std::unique_ptr<Transport> openTcpTransport(const QString& host, int port, int t
     addrinfo* found = resolve(host, port, deadline);
     QString lastError = QStringLiteral("no address for %1").arg(host);
     DeviceError::Kind lastKind = DeviceError::Kind::Io;
+    int lastErrno = 0;
     for (addrinfo* a = found; a; a = a->ai_next) {
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0)
@@ -241,9 +242,10 @@ std::unique_ptr<Transport> openTcpTransport(const QString& host, int port, int t
         ::close(fd);
         lastKind = DeviceError::Kind::Io;
         lastError = systemError(QStringLiteral("connecting to %1:%2").arg(host).arg(port), err);
+        lastErrno = err;
     }
     ::freeaddrinfo(found);
-    throw DeviceError(lastKind, lastError);
+    throw DeviceError(lastKind, lastError, lastErrno);
 }
 
 bool makeRawTerminal(int fd, int baudRate) {
@@ -266,14 +268,17 @@ std::unique_ptr<Transport> openSerialTransport(const QString& path, int baudRate
         throw DeviceError(DeviceError::Kind::Io, QStringLiteral("no serial port given"));
     const QByteArray name = path.toLocal8Bit();
     const int fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        const int err = errno;
         throw DeviceError(DeviceError::Kind::Io,
-                          systemError(QStringLiteral("open %1").arg(path), errno));
+                          systemError(QStringLiteral("open %1").arg(path), err), err);
+    }
     if (!makeRawTerminal(fd, baudRate)) {
         const int err = errno;
         ::close(fd);
         throw DeviceError(DeviceError::Kind::Io,
-                          systemError(QStringLiteral("%1 is not a serial port").arg(path), err));
+                          systemError(QStringLiteral("%1 is not a serial port").arg(path), err),
+                          err);
     }
     // Bytes left over from an earlier conversation would be taken for the answer.
     ::tcflush(fd, TCIOFLUSH);

@@ -23,9 +23,11 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::signal(SIGPIPE, SIG_IGN);
 
+    QCoreApplication::setApplicationVersion(QStringLiteral(SELVANO_VERSION));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Plays one time-recording terminal."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption stateOption(
         QStringLiteral("state"), QStringLiteral("State file (JSON)."), QStringLiteral("FILE"));
     const QCommandLineOption listenOption(
