@@ -41,6 +41,8 @@ bool DeviceSession::OpenSession(const TerminalRecord& row) {
     sessionIp_ = row.ip;
 
     IDevice& d = *device_;
+    d.MinAnswerRate = minAnswerRate_;
+    d.AnswerRateWindowMs = answerRateWindowMs_;
     d.DeviceNumber = wholeNumber(QStringLiteral("TerminalNo"), row.terminalNo);
     d.Password = row.password;
     d.ConnectOption = 5;
@@ -60,6 +62,11 @@ bool DeviceSession::OpenSession(const TerminalRecord& row) {
         sessionIp_ = row.ip;
     }
     return connection_->OpenConnection(d) > 0;
+}
+
+void DeviceSession::setAnswerPace(int minBytesPerSecond, int windowMs) {
+    minAnswerRate_ = minBytesPerSecond;
+    answerRateWindowMs_ = windowMs;
 }
 
 void DeviceSession::CloseSession() {

@@ -1,5 +1,6 @@
 #include "sdk.h"
 
+#include "answer_pace.h"
 #include "frame.h"
 #include "transport.h"
 #include "wire_codec.h"
@@ -18,11 +19,12 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcWire, "selvano.device.wire", QtWarningMsg)
 
-// Memory reserved up front for an announced answer; a larger one grows as pieces arrive.
-constexpr std::uint32_t MaxReserve = 16u << 20;
-// Far above any terminal's records or users (10,000 users with ten fingers are 50 MB); a larger
-// announcement is not believed.
-constexpr std::uint32_t MaxAnswer = 256u << 20;
+// Memory reserved up front for an announced answer; a larger one grows as pieces arrive, so
+// what an answer costs follows the bytes that came, not what a terminal announced.
+constexpr std::uint32_t MaxReserve = 1u << 20;
+// Far above what a terminal holds: 1,000,000 records at 64 bytes each (they take about 3.3), or
+// a user list of 10,000 (about 1 MB); a larger announcement is refused before any piece is kept.
+constexpr std::uint32_t MaxAnswer = 64u << 20;
 
 [[noreturn]] void protocolError(const QString& text) {
     throw DeviceError(DeviceError::Kind::Protocol, text);
@@ -44,6 +46,8 @@ struct TDeviceConnection::Impl {
     std::uint32_t device = 0;
     std::uint16_t sequence = 0;
     int timeoutMs = 5000;
+    int minAnswerRate = 100;
+    int answerRateWindowMs = 30000;
     FrameReader reader;
     std::function<void(qint64, qint64)> progress;
     TDeviceConnection::OpenFailure openFailure;
@@ -53,8 +57,8 @@ struct TDeviceConnection::Impl {
         reader.clear();
     }
 
-    frame::Frame readFrame() {
-        frame::Frame f = reader.read(*link, timeoutMs);
+    frame::FrameView readFrame(AnswerPace& pace) {
+        const frame::FrameView f = reader.readView(*link, timeoutMs, &pace);
         logFrame("in", reader.lastFrame(), reader.lastFrameSize());
         return f;
     }
@@ -81,15 +85,16 @@ struct TDeviceConnection::Impl {
         logFrame("out", out.data(), command == frame::Login ? frame::HeaderSize : out.size());
         link->write(out.data(), out.size(), timeoutMs);
 
+        AnswerPace pace(minAnswerRate, answerRateWindowMs);
         ByteVector whole;
         std::uint32_t total = 0;
         bool chunked = false;
         for (;;) {
-            frame::Frame f = readFrame();
+            const frame::FrameView f = readFrame(pace);
             if (f.sequence != sequence || f.command != command || f.device != device)
                 protocolError(QStringLiteral("answer does not belong to the request"));
             if (f.status == frame::Chunk) {
-                wire::Reader r(f.payload);
+                wire::Reader r(f.payload, f.payloadSize);
                 const std::uint32_t announced = r.u32();
                 if (chunked && announced != total)
                     protocolError(QStringLiteral("answer size changed between pieces"));
@@ -104,8 +109,8 @@ struct TDeviceConnection::Impl {
                 const std::size_t piece = r.remaining();
                 if (piece == 0 || whole.size() + piece > total)
                     protocolError(QStringLiteral("answer piece beyond the announced size"));
-                whole.insert(whole.end(), f.payload.end() - static_cast<std::ptrdiff_t>(piece),
-                             f.payload.end());
+                const std::uint8_t* end = f.payload + f.payloadSize;
+                whole.insert(whole.end(), end - piece, end);
                 if (progress)
                     progress(static_cast<qint64>(whole.size()), total);
                 if (whole.size() == total) {
@@ -118,7 +123,7 @@ struct TDeviceConnection::Impl {
                 protocolError(QStringLiteral("answer ended before its announced size"));
             switch (f.status) {
             case frame::Ok:
-                answer = std::move(f.payload);
+                answer.assign(f.payload, f.payload + f.payloadSize);
                 return true;
             case frame::Refused:
             case frame::NotLoggedIn:
@@ -139,6 +144,8 @@ int TDeviceConnection::OpenConnection(IDevice& device) {
     CloseConnection();
     impl_->openFailure = {};
     impl_->timeoutMs = device.TimeoutMs > 0 ? device.TimeoutMs : 5000;
+    impl_->minAnswerRate = std::max(0, device.MinAnswerRate);
+    impl_->answerRateWindowMs = device.AnswerRateWindowMs > 0 ? device.AnswerRateWindowMs : 30000;
     try {
         switch (device.ConnectionKind) {
         case 1:

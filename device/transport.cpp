@@ -1,8 +1,10 @@
 #include "transport.h"
 
+#include "answer_pace.h"
 #include "device_error.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -109,16 +111,23 @@ void FdTransport::write(const std::uint8_t* data, std::size_t size, int timeoutM
         if (!waitFor(fd_, POLLOUT, deadline))
             throw DeviceError(DeviceError::Kind::Timeout, QStringLiteral("send timed out"));
     }
+    drained_ = true;
 }
 
 std::size_t FdTransport::read(std::uint8_t* data, std::size_t max, int timeoutMs) {
     if (fd_ < 0)
         throw DeviceError(DeviceError::Kind::Io, QStringLiteral("link closed"));
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    if (drained_ && !waitFor(fd_, POLLIN, deadline))
+        throw DeviceError(
+            DeviceError::Kind::Timeout,
+            QStringLiteral("no answer from the terminal within %1 ms").arg(timeoutMs));
     for (;;) {
         const ssize_t n = ::read(fd_, data, max);
-        if (n > 0)
+        if (n > 0) {
+            drained_ = static_cast<std::size_t>(n) < max;
             return static_cast<std::size_t>(n);
+        }
         if (n == 0)
             throw DeviceError(DeviceError::Kind::Io, QStringLiteral("link closed by the terminal"));
         if (errno == EINTR)
@@ -179,12 +188,23 @@ addrinfo* resolve(const QString& host, int port, Clock::time_point deadline) {
 
 } // namespace
 
-frame::Frame FrameReader::read(Transport& link, int timeoutMs) {
-    constexpr std::size_t ReadBlock = 64 * 1024;
+frame::Frame FrameReader::read(Transport& link, int timeoutMs, AnswerPace* pace) {
+    const frame::FrameView view = readView(link, timeoutMs, pace);
     frame::Frame f;
+    f.command = view.command;
+    f.status = view.status;
+    f.device = view.device;
+    f.sequence = view.sequence;
+    f.payload.assign(view.payload, view.payload + view.payloadSize);
+    return f;
+}
+
+frame::FrameView FrameReader::readView(Transport& link, int timeoutMs, AnswerPace* pace) {
+    constexpr std::size_t ReadBlock = 64 * 1024;
+    frame::FrameView f;
     for (;;) {
         std::size_t used = 0;
-        const auto parse = frame::decode(inbox_.data() + start_, inbox_.size() - start_, f, used);
+        const auto parse = frame::decodeView(inbox_.get() + start_, end_ - start_, f, used);
         if (parse == frame::Parse::Complete) {
             start_ += used;
             lastSize_ = used;
@@ -193,18 +213,30 @@ frame::Frame FrameReader::read(Transport& link, int timeoutMs) {
         if (parse == frame::Parse::Malformed)
             throw DeviceError(DeviceError::Kind::Protocol,
                               QStringLiteral("malformed frame from the terminal"));
-        inbox_.erase(inbox_.begin(), inbox_.begin() + static_cast<std::ptrdiff_t>(start_));
+        // The unfinished frame moves to the front; the room grows to hold a whole frame.
+        const std::size_t held = end_ - start_;
+        if (held + ReadBlock > capacity_) {
+            const std::size_t capacity = std::max(2 * capacity_, held + ReadBlock);
+            std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[capacity]);
+            if (held > 0)
+                std::memcpy(bigger.get(), inbox_.get() + start_, held);
+            inbox_ = std::move(bigger);
+            capacity_ = capacity;
+        } else if (start_ > 0 && held > 0) {
+            std::memmove(inbox_.get(), inbox_.get() + start_, held);
+        }
         start_ = 0;
+        end_ = held;
         lastSize_ = 0;
-        const std::size_t had = inbox_.size();
-        inbox_.resize(had + ReadBlock);
-        const std::size_t n = link.read(inbox_.data() + had, ReadBlock, timeoutMs);
-        inbox_.resize(had + n);
+        const std::size_t n = link.read(inbox_.get() + end_, capacity_ - end_, timeoutMs);
+        end_ += n;
+        if (pace)
+            pace->arrived(n);
     }
 }
 
 void FrameReader::clear() {
-    inbox_.clear();
+    end_ = 0;
     start_ = 0;
     lastSize_ = 0;
 }

@@ -21,19 +21,28 @@ public:
     virtual void close() = 0;
 };
 
+class AnswerPace;
+
 // Gathers the answers read from a link into whole frames, reading in large blocks.
 class FrameReader {
 public:
     // The next whole frame. Throws DeviceError(Protocol) on a malformed frame, or what the
-    // link throws. lastFrame() then holds the frame's bytes as received.
-    frame::Frame read(Transport& link, int timeoutMs);
-    const std::uint8_t* lastFrame() const { return inbox_.data() + start_ - lastSize_; }
+    // link throws; with a pace, DeviceError(TooSlow) when the bytes come too slowly.
+    // lastFrame() then holds the frame's bytes as received.
+    frame::Frame read(Transport& link, int timeoutMs, AnswerPace* pace = nullptr);
+    // The same in place: the payload stays valid until the next read or clear().
+    frame::FrameView readView(Transport& link, int timeoutMs, AnswerPace* pace = nullptr);
+    const std::uint8_t* lastFrame() const { return inbox_.get() + start_ - lastSize_; }
     std::size_t lastFrameSize() const { return lastSize_; }
     // Forgets what was read (a new link).
     void clear();
 
 private:
-    ByteVector inbox_;
+    // Bytes are read into room that is not cleared first: a frame is never longer than
+    // what arrived, so nothing uninitialised is ever looked at.
+    std::unique_ptr<std::uint8_t[]> inbox_;
+    std::size_t capacity_ = 0;
+    std::size_t end_ = 0;   // bytes held
     std::size_t start_ = 0; // where the next frame begins in inbox_
     std::size_t lastSize_ = 0;
 };
@@ -53,6 +62,9 @@ public:
 private:
     int fd_;
     bool isSocket_;
+    // After a request, or once a read left nothing behind, the next bytes are not there yet:
+    // wait for them first rather than try a read that can only say "not yet".
+    bool drained_ = true;
 };
 
 // Connects to host:port within timeoutMs; throws DeviceError (Io, Timeout) on failure.

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QThread>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -27,6 +26,28 @@ struct LinkServer::Link {
 
 namespace {
 
+volatile std::sig_atomic_t stopRequested = 0;
+// The signal mask while waiting: the stop signals let in (stopOnTermination).
+sigset_t waitingMask;
+bool stopSignalsBlocked = false;
+
+void requestStop(int) {
+    stopRequested = 1;
+}
+
+// poll() that a stop request interrupts: -1 with EINTR then.
+int waitPoll(pollfd* fds, nfds_t count, int timeoutMs) {
+    timespec limit{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000};
+    return ::ppoll(fds, count, timeoutMs < 0 ? nullptr : &limit,
+                   stopSignalsBlocked ? &waitingMask : nullptr);
+}
+
+// Waits ms milliseconds, or less when a stop is requested meanwhile.
+void waitMs(int ms) {
+    if (ms > 0)
+        waitPoll(nullptr, 0, ms);
+}
+
 // An answer the client does not take within this time is dropped with the link.
 constexpr int WriteTimeoutMs = 30000;
 
@@ -44,7 +65,7 @@ bool writeAll(int fd, bool isSocket, const std::uint8_t* data, std::size_t size)
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             return false;
         pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, WriteTimeoutMs) <= 0)
+        if (waitPoll(&p, 1, WriteTimeoutMs) <= 0)
             return false;
     }
     return true;
@@ -165,8 +186,9 @@ bool LinkServer::openPty(const QString& linkPath) {
 bool LinkServer::send(Link& link, const Reply& reply) {
     if (FaultPlan::matches(faults_.silent, reply.operation))
         return true;
-    if (faults_.delayMs > 0)
-        QThread::msleep(static_cast<unsigned long>(faults_.delayMs));
+    waitMs(faults_.delayMs);
+    if (stopRequested)
+        return false;
     ByteVector damaged;
     if (FaultPlan::matches(faults_.malformed, reply.operation) && !reply.bytes.empty()) {
         damaged = reply.bytes;
@@ -178,6 +200,15 @@ bool LinkServer::send(Link& link, const Reply& reply) {
             std::min(bytes.size(), static_cast<std::size_t>(faults_.closeAfterBytes));
         writeAll(link.fd, link.isSocket, bytes.data(), cut);
         return false;
+    }
+    if (FaultPlan::matches(faults_.trickle, reply.operation)) {
+        // Until the client gives up and closes the link.
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            waitMs(faults_.trickleMs);
+            if (stopRequested || !writeAll(link.fd, link.isSocket, bytes.data() + i, 1))
+                return false;
+        }
+        return true;
     }
     return writeAll(link.fd, link.isSocket, bytes.data(), bytes.size());
 }
@@ -207,19 +238,10 @@ void LinkServer::serve(Link& link) {
     }
 }
 
-namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void requestStop(int) {
-    stopRequested = 1;
-}
-
-} // namespace
-
 void LinkServer::stopOnTermination() {
-    // Blocked except while run() waits (ppoll), so a request is never missed between the check
-    // and the wait, and never breaks off an answer half sent.
+    // Blocked except while the server waits (for a request, for room to send, in a fault's
+    // pause), so a request is never missed between its check and the wait, and a stop never
+    // waits for a slow client or a fault's pause to end.
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);
@@ -230,20 +252,22 @@ void LinkServer::stopOnTermination() {
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    ::sigprocmask(SIG_SETMASK, nullptr, &waitingMask);
+    sigdelset(&waitingMask, SIGTERM);
+    sigdelset(&waitingMask, SIGINT);
+    stopSignalsBlocked = true;
 }
 
 void LinkServer::run() {
-    sigset_t waiting;
-    ::sigprocmask(SIG_SETMASK, nullptr, &waiting);
-    sigdelset(&waiting, SIGTERM);
-    sigdelset(&waiting, SIGINT);
     for (;;) {
         pollfd fds[2];
         nfds_t count = 0;
         fds[count++] = {client_ ? client_->fd : listenFd_, POLLIN, 0};
         if (pty_)
             fds[count++] = {pty_->fd, POLLIN, 0};
-        if (::ppoll(fds, count, nullptr, &waiting) < 0) {
+        if (stopRequested)
+            return;
+        if (waitPoll(fds, count, -1) < 0) {
             if (errno == EINTR && !stopRequested)
                 continue;
             return;

@@ -220,6 +220,18 @@ void syncClockIfOff(DeviceSession& session, TerminalReport& report,
         report.clockSet = setTerminalClock(session);
 }
 
+void leaveIdleAfterGivingUp(DeviceSession& session) {
+    try {
+        if (session.connection().OpenConnection(session.device()) > 0) {
+            ByteVector extraProperty = NewByteVector(2);
+            session.EndDeviceWork(extraProperty, nullptr);
+        }
+    } catch (const DeviceError&) {
+        // The terminal stays busy; nothing more can be done over this link.
+    }
+    session.connection().CloseConnection();
+}
+
 AttendanceDownload::AttendanceDownload(DeviceSession& session, const QString& folder,
                                        const Options& options, const QDate& today)
     : session_(session), folder_(folder), options_(options), today_(today) {
@@ -269,6 +281,10 @@ int AttendanceDownload::run(Prompt& prompt, LineSink& memo4, Progress& progress)
             } catch (const DeviceError&) {
             }
         }
+        // An answer given up for its pace closed the link; a new one sets the terminal idle.
+        const auto* device = dynamic_cast<const DeviceError*>(&e);
+        if (busy && device && device->kind() == DeviceError::Kind::TooSlow)
+            leaveIdleAfterGivingUp(session_);
         finish(prompt, received);
         throw;
     }

@@ -92,6 +92,11 @@ private:
     std::optional<QDateTime> terminalClock_;
 };
 
+// After a link was given up (an answer arriving too slowly) the terminal is still busy and may
+// refuse its users' punches: a new link, only to set it idle, where the terminal allows one.
+// Failures are not reported; the link is closed afterwards.
+void leaveIdleAfterGivingUp(DeviceSession& session);
+
 // The causes of a terminal's refusals, as the run log and the command line give them.
 inline QString busyRefused() {
     return QStringLiteral("Terminal meşgul durumuna geçmeyi reddetti");

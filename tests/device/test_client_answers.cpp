@@ -6,6 +6,7 @@
 
 #include <QTest>
 #include <arpa/inet.h>
+#include <chrono>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -30,7 +31,9 @@ ByteVector chunk(std::uint32_t total, const ByteVector& piece) {
 // Accepts one client, answers its log-in, then answers its next request with the script.
 class ScriptedTerminal {
 public:
-    explicit ScriptedTerminal(std::vector<Scripted> script) : script_(std::move(script)) {
+    // trickleMs > 0: the answer goes out one byte at a time, each after that wait.
+    explicit ScriptedTerminal(std::vector<Scripted> script, int trickleMs = 0)
+        : script_(std::move(script)), trickleMs_(trickleMs) {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -82,8 +85,15 @@ private:
             const ByteVector bytes = frame::encode(f);
             out.insert(out.end(), bytes.begin(), bytes.end());
         }
-        if (::write(fd, out.data(), out.size()) < 0)
+        if (trickleMs_ > 0) {
+            for (const std::uint8_t byte : out) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(trickleMs_));
+                if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1)
+                    break;
+            }
+        } else if (::write(fd, out.data(), out.size()) < 0) {
             return;
+        }
         // Wait until the client gives up the link.
         std::uint8_t rest[256];
         while (::read(fd, rest, sizeof rest) > 0) {
@@ -92,6 +102,7 @@ private:
     }
 
     std::vector<Scripted> script_;
+    int trickleMs_ = 0;
     int listener_ = -1;
     int port_ = 0;
     std::thread thread_;
@@ -130,6 +141,8 @@ private Q_SLOTS:
             << std::vector<Scripted>{{frame::Chunk, {1, 2}, 0}} << false;
         QTest::newRow("a size past every terminal")
             << std::vector<Scripted>{{frame::Chunk, chunk(0xFFFFFFF0u, a), 0}} << false;
+        QTest::newRow("a size just past what a terminal holds")
+            << std::vector<Scripted>{{frame::Chunk, chunk((64u << 20) + 1, a), 0}} << false;
         QTest::newRow("another request's answer")
             << std::vector<Scripted>{{frame::Ok, a, 1}} << false;
         QTest::newRow("unknown status") << std::vector<Scripted>{{0x42, a, 0}} << false;
@@ -157,6 +170,47 @@ private Q_SLOTS:
         }
         QVERIFY_THROWS_EXCEPTION(DeviceError, c.GetDeviceData(13, prop, d, data));
         QCOMPARE(data, request);
+        QVERIFY(!c.IsOpen());
+    }
+
+    // An answer whose bytes keep coming, but more slowly than the least pace over a whole
+    // window, is given up; the same answer at link speed completes. The window is shortened.
+    void slowAnswersAreGivenUp_data() {
+        QTest::addColumn<int>("trickleMs");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("a byte every 25 ms: 40 bytes/s") << 25 << false;
+        QTest::newRow("the same answer at once") << 0 << true;
+    }
+    void slowAnswersAreGivenUp() {
+        QFETCH(int, trickleMs);
+        QFETCH(bool, ok);
+        const ByteVector a(60, 0xAA);
+        ScriptedTerminal terminal(
+            {{frame::Chunk, chunk(120, a), 0}, {frame::Chunk, chunk(120, a), 0}}, trickleMs);
+        IDevice d;
+        d.DeviceNumber = 1;
+        d.ConnectionKind = 1;
+        d.IpAddress = QStringLiteral("127.0.0.1");
+        d.NetworkPort = terminal.port();
+        d.TimeoutMs = 1000; // silence: never reached by either row
+        d.MinAnswerRate = 100;
+        d.AnswerRateWindowMs = 300;
+        TDeviceConnection c;
+        QVERIFY(c.OpenConnection(d) > 0);
+        ByteVector prop = NewByteVector(2);
+        ByteVector data = {10, 1, 1, 24, 3, 5};
+        if (ok) {
+            QVERIFY(c.GetDeviceData(13, prop, d, data));
+            QCOMPARE(data, ByteVector(120, 0xAA));
+            c.CloseConnection();
+            return;
+        }
+        try {
+            c.GetDeviceData(13, prop, d, data);
+            QFAIL("a trickling answer was taken");
+        } catch (const DeviceError& e) {
+            QVERIFY(e.kind() == DeviceError::Kind::TooSlow);
+        }
         QVERIFY(!c.IsOpen());
     }
 };

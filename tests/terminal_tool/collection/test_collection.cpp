@@ -28,8 +28,11 @@ struct Run {
     QStringList started;
 
     CollectionResult go(const QString& folder, const Options& options = {},
-                        std::function<void(int)> onRow = {}, int workers = 1) {
+                        std::function<void(int)> onRow = {}, int workers = 1,
+                        int paceWindowMs = 0) {
         CollectionRun run(folder, options);
+        if (paceWindowMs > 0)
+            run.setAnswerPace(100, paceWindowMs);
         const CollectionRun::RowStarted rowStarted = [&](int index, int total,
                                                          const TerminalRecord& row) {
             started << QStringLiteral("%1/%2: %3").arg(index + 1).arg(total).arg(row.name);
@@ -110,6 +113,37 @@ private Q_SLOTS:
         QCOMPARE(fileLines(parallel.path("veri.txt")), fileLines(sequential.path("veri.txt")));
         QCOMPARE(fileLines(parallel.path("veri.txt")).size(), 50 * (1 + 2 + 4 + 5 + 7));
         QCOMPARE(fileLines(parallel.backupPath()), fileLines(sequential.backupPath()));
+    }
+
+    // A terminal that trickles its records answer is given up once a window passes below the
+    // least pace: a Memo3 line, nothing written or cleared for it, the terminal left idle, and
+    // the run goes on to the next terminal.
+    void tricklingTerminalIsSkipped_data() { addWorkerRows(); }
+    void tricklingTerminalIsSkipped() {
+        QFETCH(int, workers);
+        QJsonObject slowState = stateWith({record("1", "2011-03-05 08:30:05")});
+        slowState.insert("faults",
+                         QJsonObject{{"trickle", "get_device_data:13"}, {"trickle_ms", 25}});
+        EmulatorProcess slow, live;
+        QVERIFY2(slow.start(slowState), qPrintable(slow.errorText()));
+        QVERIFY2(live.start(stateWith({record("2", "2011-03-05 08:30:05")})),
+                 qPrintable(live.errorText()));
+        Store store;
+        store.ethernet("A", "127.0.0.1", slow.port());
+        store.ethernet("B", "127.0.0.1", live.port());
+        Run run;
+        Options options;
+        options.veriSil = true;
+        const CollectionResult result = run.go(store.folder(), options, {}, workers, 300);
+        QCOMPARE(run.memo3.lines(),
+                 QStringList{"127.0.0.1 Veriler Çok Yavaş Geliyor, Terminal Atlandı..."});
+        QCOMPARE(result.failed, 1);
+        QCOMPARE(result.visited, 2);
+        QCOMPARE(fileLines(store.path("veri.txt")),
+                 QStringList{"00002 05.03.2011 08:30:05 01 00  127.0.0.1"});
+        QCOMPARE(recordsLeft(live), 0);
+        QCOMPARE(recordsLeft(slow), 1);
+        QTRY_COMPARE(slow.state().value("comm_status").toInt(), 0);
     }
 
     // Rows of every type are named by something of their own in Memo3.
