@@ -22,6 +22,9 @@ public:
     void press(QMessageBox::StandardButton button);
     // A file dialog gets this path typed in and accepted.
     void choose(const QString& path);
+    // The dialog is handed to fn, which answers it as a user would (fills its fields, presses
+    // its buttons). Boxes fn opens meanwhile are not answered.
+    void handle(std::function<void(QDialog*)> fn);
 
     // A modal window the test drives itself (a secondary window shown with exec()): left open.
     void leaveOpen(QWidget* window) { leftOpen_ << window; }
@@ -36,9 +39,10 @@ public:
 
 private:
     struct Answer {
-        enum Kind { Accept, Reject, Press, Choose } kind;
+        enum Kind { Accept, Reject, Press, Choose, Handle } kind;
         QMessageBox::StandardButton button = QMessageBox::NoButton;
         QString path;
+        std::function<void(QDialog*)> handler;
     };
     void poll();
 
