@@ -5,6 +5,7 @@
 #include "log_database.h"
 #include "run_log.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -227,7 +228,12 @@ private Q_SLOTS:
         // The lines a plain run gives, for comparison (generated records may repeat a punch).
         Store reference;
         reference.ethernet("Merkez", "127.0.0.1", site.terminal.port());
+        QElapsedTimer clock;
+        clock.start();
         QCOMPARE(collect(reference.folder(), {"--all"}).exitCode, 0);
+        // Kills land within the time a whole run takes on this machine, so they hit a run
+        // however fast or loaded the machine is.
+        const int runMs = static_cast<int>(qMax<qint64>(clock.elapsed(), 10));
         const QStringList all = fileLines(reference.path("veri.txt"));
         const int total = static_cast<int>(all.size());
         QRandomGenerator random(17);
@@ -237,7 +243,7 @@ private Q_SLOTS:
             process.start(selvanor(),
                           {"collect", "--folder", site.store.folder(), "--all", "--new-only"});
             QVERIFY(process.waitForStarted());
-            QTest::qWait(random.bounded(5, 400));
+            QTest::qWait(random.bounded(1, runMs));
             if (process.state() == QProcess::Running) {
                 ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
                 ++killed;
