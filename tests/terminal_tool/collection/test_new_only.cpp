@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 
 using namespace fixture;
@@ -252,12 +253,21 @@ private Q_SLOTS:
         }
         QVERIFY(killed > 0);
         QCOMPARE(collect(site.store.folder(), {"--all", "--new-only"}).exitCode, 0);
-        const QStringList lines = site.lines();
-        QCOMPARE(QSet<QString>(lines.begin(), lines.end()), QSet<QString>(all.begin(), all.end()));
+        const qsizetype written = site.lines().size();
+        // A kill inside a write may leave the start of a line; the next run ends it as a line
+        // of its own and writes the whole record after it.
+        QStringList lines = site.lines();
+        const QSet<QString> whole(all.begin(), all.end());
+        lines.removeIf([&](const QString& line) {
+            return !whole.contains(line) &&
+                   std::any_of(all.begin(), all.end(),
+                               [&](const QString& w) { return w.startsWith(line); });
+        });
+        QCOMPARE(QSet<QString>(lines.begin(), lines.end()), whole);
         // Each killed run may have repeated the lines of one run, nothing more.
         QVERIFY2(lines.size() <= total * (1 + killed), qPrintable(QString::number(lines.size())));
         QCOMPARE(collect(site.store.folder(), {"--all", "--new-only"}).exitCode, 0);
-        QCOMPARE(site.lines().size(), lines.size());
+        QCOMPARE(site.lines().size(), written);
     }
 
     // The line on standard error names the cause of each failure.
