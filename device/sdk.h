@@ -5,6 +5,7 @@
 
 #include "byte_vector.h"
 #include "device_error.h"
+#include "transport.h"
 
 #include <QDateTime>
 #include <QString>
@@ -68,8 +69,6 @@ struct IRecordExt {
     int StateCode = 0;
 };
 
-class Transport;
-
 class TDeviceConnection {
 public:
     TDeviceConnection();
@@ -77,8 +76,9 @@ public:
     TDeviceConnection(const TDeviceConnection&) = delete;
     TDeviceConnection& operator=(const TDeviceConnection&) = delete;
 
-    // Above 0: connected. 0 or below: no link (unreachable, log-in refused).
-    int OpenConnection(IDevice& device);
+    // Logs in over the transport the caller opened for this device (none: it could not be
+    // opened). Above 0: connected. 0 or below: no link (log-in refused, link broken).
+    int OpenConnection(IDevice& device, std::unique_ptr<Transport> transport);
     void CloseConnection();
     bool IsOpen() const;
 

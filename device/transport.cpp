@@ -3,6 +3,7 @@
 #include "device_error.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -27,7 +28,15 @@ QString systemError(const QString& what, int error) {
     return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error)));
 }
 
+// A negative time waits without limit.
+Clock::time_point deadlineIn(int timeoutMs) {
+    return timeoutMs < 0 ? Clock::time_point::max()
+                         : Clock::now() + std::chrono::milliseconds(timeoutMs);
+}
+
 int remainingMs(Clock::time_point deadline) {
+    if (deadline == Clock::time_point::max())
+        return -1;
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
@@ -52,6 +61,7 @@ void setNonBlocking(int fd) {
     ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
+// 0 for a rate the line does not offer.
 speed_t speedFor(int baudRate) {
     switch (baudRate) {
     case 1200:
@@ -60,6 +70,8 @@ speed_t speedFor(int baudRate) {
         return B2400;
     case 4800:
         return B4800;
+    case 9600:
+        return B9600;
     case 19200:
         return B19200;
     case 38400:
@@ -69,7 +81,7 @@ speed_t speedFor(int baudRate) {
     case 115200:
         return B115200;
     default:
-        return B9600;
+        return 0;
     }
 }
 
@@ -93,7 +105,7 @@ void FdTransport::close() {
 void FdTransport::write(const std::uint8_t* data, std::size_t size, int timeoutMs) {
     if (fd_ < 0)
         throw DeviceError(DeviceError::Kind::Io, QStringLiteral("link closed"));
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = deadlineIn(timeoutMs);
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = isSocket_ ? ::send(fd_, data + done, size - done, MSG_NOSIGNAL)
@@ -114,7 +126,7 @@ void FdTransport::write(const std::uint8_t* data, std::size_t size, int timeoutM
 std::size_t FdTransport::read(std::uint8_t* data, std::size_t max, int timeoutMs) {
     if (fd_ < 0)
         throw DeviceError(DeviceError::Kind::Io, QStringLiteral("link closed"));
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = deadlineIn(timeoutMs);
     for (;;) {
         const ssize_t n = ::read(fd_, data, max);
         if (n > 0)
@@ -179,36 +191,6 @@ addrinfo* resolve(const QString& host, int port, Clock::time_point deadline) {
 
 } // namespace
 
-frame::Frame FrameReader::read(Transport& link, int timeoutMs) {
-    constexpr std::size_t ReadBlock = 64 * 1024;
-    frame::Frame f;
-    for (;;) {
-        std::size_t used = 0;
-        const auto parse = frame::decode(inbox_.data() + start_, inbox_.size() - start_, f, used);
-        if (parse == frame::Parse::Complete) {
-            start_ += used;
-            lastSize_ = used;
-            return f;
-        }
-        if (parse == frame::Parse::Malformed)
-            throw DeviceError(DeviceError::Kind::Protocol,
-                              QStringLiteral("malformed frame from the terminal"));
-        inbox_.erase(inbox_.begin(), inbox_.begin() + static_cast<std::ptrdiff_t>(start_));
-        start_ = 0;
-        lastSize_ = 0;
-        const std::size_t had = inbox_.size();
-        inbox_.resize(had + ReadBlock);
-        const std::size_t n = link.read(inbox_.data() + had, ReadBlock, timeoutMs);
-        inbox_.resize(had + n);
-    }
-}
-
-void FrameReader::clear() {
-    inbox_.clear();
-    start_ = 0;
-    lastSize_ = 0;
-}
-
 std::unique_ptr<Transport> openTcpTransport(const QString& host, int port, int timeoutMs) {
     if (port <= 0 || port > 65535)
         throw DeviceError(DeviceError::Kind::Io, QStringLiteral("invalid port %1").arg(port));
@@ -246,7 +228,14 @@ std::unique_ptr<Transport> openTcpTransport(const QString& host, int port, int t
     throw DeviceError(lastKind, lastError);
 }
 
+bool supportedBaudRate(int baudRate) {
+    return speedFor(baudRate) != 0;
+}
+
 bool makeRawTerminal(int fd, int baudRate) {
+    const speed_t speed = speedFor(baudRate);
+    if (speed == 0)
+        return false;
     termios tio{};
     if (::tcgetattr(fd, &tio) != 0)
         return false;
@@ -256,14 +245,18 @@ bool makeRawTerminal(int fd, int baudRate) {
     tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
     tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
-    ::cfsetispeed(&tio, speedFor(baudRate));
-    ::cfsetospeed(&tio, speedFor(baudRate));
+    ::cfsetispeed(&tio, speed);
+    ::cfsetospeed(&tio, speed);
     return ::tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
 std::unique_ptr<Transport> openSerialTransport(const QString& path, int baudRate) {
     if (path.isEmpty())
         throw DeviceError(DeviceError::Kind::Io, QStringLiteral("no serial port given"));
+    // Opening at another speed than asked would only show as a terminal that never answers.
+    if (!supportedBaudRate(baudRate))
+        throw DeviceError(DeviceError::Kind::DataFormat,
+                          QStringLiteral("unsupported baud rate %1").arg(baudRate));
     const QByteArray name = path.toLocal8Bit();
     const int fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -278,4 +271,69 @@ std::unique_ptr<Transport> openSerialTransport(const QString& path, int baudRate
     // Bytes left over from an earlier conversation would be taken for the answer.
     ::tcflush(fd, TCIOFLUSH);
     return std::make_unique<FdTransport>(fd, false);
+}
+
+namespace {
+
+// One direction of an in-memory link.
+struct MemoryPipe {
+    std::mutex mutex;
+    std::condition_variable changed;
+    ByteVector bytes;
+    bool closed = false;
+};
+
+class MemoryTransport : public Transport {
+public:
+    MemoryTransport(std::shared_ptr<MemoryPipe> in, std::shared_ptr<MemoryPipe> out)
+        : in_(std::move(in)), out_(std::move(out)) {}
+    ~MemoryTransport() override { close(); }
+    MemoryTransport(const MemoryTransport&) = delete;
+    MemoryTransport& operator=(const MemoryTransport&) = delete;
+
+    void write(const std::uint8_t* data, std::size_t size, int) override {
+        const std::lock_guard<std::mutex> lock(out_->mutex);
+        if (out_->closed)
+            throw DeviceError(DeviceError::Kind::Io, QStringLiteral("link closed"));
+        out_->bytes.insert(out_->bytes.end(), data, data + size);
+        out_->changed.notify_all();
+    }
+
+    std::size_t read(std::uint8_t* data, std::size_t max, int timeoutMs) override {
+        std::unique_lock<std::mutex> lock(in_->mutex);
+        const auto ready = [this] { return !in_->bytes.empty() || in_->closed; };
+        if (timeoutMs < 0)
+            in_->changed.wait(lock, ready);
+        else if (!in_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready))
+            throw DeviceError(
+                DeviceError::Kind::Timeout,
+                QStringLiteral("no answer from the terminal within %1 ms").arg(timeoutMs));
+        if (in_->bytes.empty())
+            throw DeviceError(DeviceError::Kind::Io, QStringLiteral("link closed by the terminal"));
+        const std::size_t n = std::min(max, in_->bytes.size());
+        std::copy_n(in_->bytes.begin(), n, data);
+        in_->bytes.erase(in_->bytes.begin(), in_->bytes.begin() + static_cast<std::ptrdiff_t>(n));
+        return n;
+    }
+
+    void close() override {
+        for (const auto& pipe : {in_, out_}) {
+            const std::lock_guard<std::mutex> lock(pipe->mutex);
+            pipe->closed = true;
+            pipe->changed.notify_all();
+        }
+    }
+
+private:
+    std::shared_ptr<MemoryPipe> in_;
+    std::shared_ptr<MemoryPipe> out_;
+};
+
+} // namespace
+
+TransportPair makeMemoryTransportPair() {
+    auto forward = std::make_shared<MemoryPipe>();
+    auto backward = std::make_shared<MemoryPipe>();
+    return {std::make_unique<MemoryTransport>(backward, forward),
+            std::make_unique<MemoryTransport>(forward, backward)};
 }

@@ -5,8 +5,6 @@
 
 namespace {
 
-// Long answers go out in pieces of this size.
-constexpr std::size_t ChunkPiece = 32 * 1024;
 const QString AllUsers = QStringLiteral("0");
 
 QString textOf(const ByteVector& bytes) {
@@ -104,11 +102,10 @@ QString operationName(std::uint8_t command, const ByteVector& payload) {
     return name;
 }
 
-class SdkSession : public FrameSession {
+class SdkSession : public LinkSession {
 public:
     explicit SdkSession(SdkFamily& family) : family_(family) {}
 
-protected:
     Reply answer(const frame::Frame& request) override {
         return family_.answer(request, loggedIn_);
     }
@@ -158,22 +155,9 @@ Reply SdkFamily::answer(const frame::Frame& request, bool& loggedIn) {
         }
     }
 
-    const ByteVector& p = outcome.kept ? *outcome.kept : outcome.payload;
-    if (outcome.status != frame::Ok || p.size() <= ChunkPiece) {
-        frame::encodeInto(reply.bytes, request.command, outcome.status, request.device,
-                          request.sequence, p.data(), p.size());
-        return reply;
-    }
-    ByteVector piece;
-    for (std::size_t at = 0; at < p.size(); at += ChunkPiece) {
-        const std::size_t n = std::min(ChunkPiece, p.size() - at);
-        piece.clear();
-        wire::Writer(piece).u32(static_cast<std::uint32_t>(p.size()));
-        piece.insert(piece.end(), p.begin() + static_cast<std::ptrdiff_t>(at),
-                     p.begin() + static_cast<std::ptrdiff_t>(at + n));
-        frame::encodeInto(reply.bytes, request.command, frame::Chunk, request.device,
-                          request.sequence, piece.data(), piece.size());
-    }
+    reply.status = outcome.status;
+    reply.payload = std::move(outcome.payload);
+    reply.kept = outcome.kept;
     return reply;
 }
 
@@ -279,7 +263,9 @@ SdkFamily::Outcome SdkFamily::deviceData(bool get, const wire::DeviceRequest& q)
             wire::Writer(ok.payload).u32(static_cast<std::uint32_t>(state_.commStatus));
             return ok;
         }
-        if (!wire::valueFromBytes(q.extraData, value))
+        // Busy or idle; anything else is an invalid request and refused.
+        if (!wire::valueFromBytes(q.extraData, value) ||
+            (value != CommStatusBusy && value != CommStatusIdle))
             return refused;
         state_.commStatus = value;
         return saved(ok);

@@ -1,6 +1,7 @@
 #include "credential_run.h"
 
 #include "control_codec.h"
+#include "device_session.h"
 #include "prompt.h"
 #include "whole_number.h"
 
@@ -186,7 +187,7 @@ private:
             inHand_ = true;
             ConfigureDevice(*device, terminal_);
             device->TimeoutMs = devices_.timeoutMs;
-            connected = connection->OpenConnection(*device) > 0;
+            connected = connectDevice(*connection, *device) > 0;
         } else {
             return false;
         }
