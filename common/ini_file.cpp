@@ -1,5 +1,7 @@
 #include "ini_file.h"
 
+#include "owner_only.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -178,7 +180,9 @@ bool IniFile::save(QString* error) const {
     for (const Line& line : lines_)
         data += line.text + line.eol;
     QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    // The file may hold the database password.
+    if (!file.open(QIODevice::WriteOnly) || !restrictToOwner(file, path_) ||
+        file.write(data) != data.size() || !file.commit()) {
         if (error)
             *error = file.errorString();
         return false;

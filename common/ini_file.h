@@ -24,6 +24,7 @@ public:
     // or adds the key after the last entry of its section, or adds the section at the end.
     void setValue(const QString& section, const QString& key, const QString& value);
     // Writes through a temporary file, fsync and a rename, so a failed save leaves the old file.
+    // The file is owner-only (0600, or the old file's narrower mode): it may hold a password.
     bool save(QString* error = nullptr) const;
 
     QString path() const { return path_; }

@@ -33,6 +33,16 @@ public:
     virtual ~LineSink() = default;
     virtual void clear() = 0;
     virtual void addLine(const QString& line) = 0;
+    // false when lines are thrown away, so a caller need not build them.
+    virtual bool keepsLines() const { return true; }
+};
+
+// A memo nobody reads (the command line's record memo).
+class DiscardSink : public LineSink {
+public:
+    void clear() override {}
+    void addLine(const QString&) override {}
+    bool keepsLines() const override { return false; }
 };
 
 // Progress of long work and the cancel flag the work checks where it may stop.

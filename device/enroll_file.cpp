@@ -1,6 +1,7 @@
 // Enroll files: whole enrollment sets and single users in a versioned, checked format of our
 // own (docs/protocol.md, "Enroll files").
 #include "frame.h"
+#include "owner_only.h"
 #include "sdk.h"
 #include "wire_codec.h"
 
@@ -25,7 +26,8 @@ bool writeFile(const QString& path, FileKind kind, const ByteVector& body) {
     out.insert(out.end(), body.begin(), body.end());
     w.u32(frame::crc32(out.data(), out.size()));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Every user's fingerprints and passwords: readable by the owner only.
+    if (!file.open(QIODevice::WriteOnly) || !restrictToOwner(file, path))
         return false;
     const auto size = static_cast<qint64>(out.size());
     return file.write(reinterpret_cast<const char*>(out.data()), size) == size && file.commit();

@@ -28,6 +28,12 @@ QString systemError(const QString& what, int error) {
     return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error)));
 }
 
+// A failure of the system call, with its reason kept for the user's message.
+DeviceError ioError(const QString& what, int error) {
+    return DeviceError(DeviceError::Kind::Io, systemError(what, error),
+                       QString::fromLocal8Bit(std::strerror(error)));
+}
+
 // A negative time waits without limit.
 Clock::time_point deadlineIn(int timeoutMs) {
     return timeoutMs < 0 ? Clock::time_point::max()
@@ -52,7 +58,7 @@ bool waitFor(int fd, short events, Clock::time_point deadline) {
         if (n == 0)
             return false;
         if (errno != EINTR)
-            throw DeviceError(DeviceError::Kind::Io, systemError(QStringLiteral("poll"), errno));
+            throw ioError(QStringLiteral("poll"), errno);
     }
 }
 
@@ -117,7 +123,7 @@ void FdTransport::write(const std::uint8_t* data, std::size_t size, int timeoutM
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            throw DeviceError(DeviceError::Kind::Io, systemError(QStringLiteral("send"), errno));
+            throw ioError(QStringLiteral("send"), errno);
         if (!waitFor(fd_, POLLOUT, deadline))
             throw DeviceError(DeviceError::Kind::Timeout, QStringLiteral("send timed out"));
     }
@@ -136,7 +142,7 @@ std::size_t FdTransport::read(std::uint8_t* data, std::size_t max, int timeoutMs
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
-            throw DeviceError(DeviceError::Kind::Io, systemError(QStringLiteral("receive"), errno));
+            throw ioError(QStringLiteral("receive"), errno);
         if (!waitFor(fd_, POLLIN, deadline))
             throw DeviceError(
                 DeviceError::Kind::Timeout,
@@ -198,6 +204,7 @@ std::unique_ptr<Transport> openTcpTransport(const QString& host, int port, int t
     addrinfo* found = resolve(host, port, deadline);
     QString lastError = QStringLiteral("no address for %1").arg(host);
     DeviceError::Kind lastKind = DeviceError::Kind::Io;
+    QString lastReason;
     for (addrinfo* a = found; a; a = a->ai_next) {
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0)
@@ -223,9 +230,10 @@ std::unique_ptr<Transport> openTcpTransport(const QString& host, int port, int t
         ::close(fd);
         lastKind = DeviceError::Kind::Io;
         lastError = systemError(QStringLiteral("connecting to %1:%2").arg(host).arg(port), err);
+        lastReason = QString::fromLocal8Bit(std::strerror(err));
     }
     ::freeaddrinfo(found);
-    throw DeviceError(lastKind, lastError);
+    throw DeviceError(lastKind, lastError, lastReason);
 }
 
 bool supportedBaudRate(int baudRate) {
@@ -255,18 +263,17 @@ std::unique_ptr<Transport> openSerialTransport(const QString& path, int baudRate
         throw DeviceError(DeviceError::Kind::Io, QStringLiteral("no serial port given"));
     // Opening at another speed than asked would only show as a terminal that never answers.
     if (!supportedBaudRate(baudRate))
-        throw DeviceError(DeviceError::Kind::DataFormat,
-                          QStringLiteral("unsupported baud rate %1").arg(baudRate));
+        throw DeviceError(DeviceError::Kind::Io,
+                          QStringLiteral("unsupported baud rate %1").arg(baudRate),
+                          QStringLiteral("desteklenmeyen iletişim hızı: %1 baud").arg(baudRate));
     const QByteArray name = path.toLocal8Bit();
     const int fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        throw DeviceError(DeviceError::Kind::Io,
-                          systemError(QStringLiteral("open %1").arg(path), errno));
+        throw ioError(QStringLiteral("open %1").arg(path), errno);
     if (!makeRawTerminal(fd, baudRate)) {
         const int err = errno;
         ::close(fd);
-        throw DeviceError(DeviceError::Kind::Io,
-                          systemError(QStringLiteral("%1 is not a serial port").arg(path), err));
+        throw ioError(QStringLiteral("%1 is not a serial port").arg(path), err);
     }
     // Bytes left over from an earlier conversation would be taken for the answer.
     ::tcflush(fd, TCIOFLUSH);

@@ -44,8 +44,8 @@ std::unique_ptr<Transport> openTcpTransport(const QString& host, int port, int t
 
 // Opens a serial or USB character device raw at the given baud rate (8 data bits, no parity,
 // one stop bit, no flow control); pseudo-terminals are accepted as they are. Throws
-// DeviceError(Io) with the system's reason when the device cannot be opened, and
-// DeviceError(DataFormat) for a baud rate the line cannot run at (see supportedBaudRate).
+// DeviceError(Io) with the system's reason when the device cannot be opened or the baud rate is
+// not one the line can run at (see supportedBaudRate).
 std::unique_ptr<Transport> openSerialTransport(const QString& path, int baudRate);
 
 // Puts an open terminal descriptor into raw mode at baudRate; false if it is not a terminal or

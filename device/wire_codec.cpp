@@ -121,6 +121,14 @@ ByteVector Reader::bytes() {
     return v;
 }
 
+const std::uint8_t* Reader::skip(std::size_t n) {
+    if (n > remaining())
+        fail("length beyond the data");
+    const std::uint8_t* at = p_;
+    p_ += n;
+    return at;
+}
+
 QString Reader::text() {
     const std::uint64_t n = varint();
     if (n > remaining())
@@ -393,51 +401,85 @@ ByteVector encodeRecords(const std::vector<WireRecord>& records) {
     return out;
 }
 
-std::vector<IRecordExt> decodeRecords(const ByteVector& payload) {
-    Reader r(payload);
-    const std::uint64_t count = r.varint();
-    std::vector<IRecordExt> records;
-    if (count == 0) {
-        r.expectEnd();
-        return records;
+QString RecordView::enrollNumber() const {
+    if (numericEnroll)
+        return QString::number(enrollValue);
+    return QString::fromUtf8(reinterpret_cast<const char*>(enrollText),
+                             static_cast<qsizetype>(enrollTextSize));
+}
+
+bool RecordView::samePunch(const RecordView& other) const {
+    if (seconds != other.seconds || terminalNumber != other.terminalNumber ||
+        stateCode != other.stateCode || numericEnroll != other.numericEnroll)
+        return false;
+    if (numericEnroll)
+        return enrollValue == other.enrollValue;
+    return enrollTextSize == other.enrollTextSize &&
+           std::equal(enrollText, enrollText + enrollTextSize, other.enrollText);
+}
+
+RecordReader::RecordReader(const ByteVector& payload) : r_(payload) {
+    count_ = r_.varint();
+    if (count_ == 0) {
+        r_.expectEnd();
+        return;
     }
-    std::int64_t seconds = r.svarint();
+    seconds_ = r_.svarint();
     // Every record takes at least two bytes (head and enroll number).
-    if (count > r.remaining() / 2)
+    if (count_ > r_.remaining() / 2)
         Reader::fail("bad record count");
-    records.reserve(count);
-    int terminal = 1;
+}
+
+bool RecordReader::next(RecordView& rec) {
+    if (read_ == count_) {
+        r_.expectEnd();
+        return false;
+    }
+    ++read_;
+    const std::uint64_t head = r_.varint();
+    const std::uint64_t delta = head >> 4;
+    if (delta > static_cast<std::uint64_t>(2 * MaxWallSeconds))
+        Reader::fail("time step out of range");
+    seconds_ += static_cast<std::int64_t>(delta);
+    if (seconds_ < -MaxWallSeconds || seconds_ > MaxWallSeconds)
+        Reader::fail("date out of range");
+    rec.seconds = seconds_;
+    const int stateField = static_cast<int>((head >> 1) & 7);
+    rec.stateCode = stateField == StateEscape ? r_.intValue() : stateField;
+    if (!(head & 1))
+        terminal_ = r_.intValue();
+    rec.terminalNumber = terminal_;
+    const std::uint64_t tag = r_.varint();
+    rec.numericEnroll = !(tag & 1);
+    if (rec.numericEnroll) {
+        rec.enrollValue = tag >> 1;
+        rec.enrollText = nullptr;
+        rec.enrollTextSize = 0;
+    } else {
+        const std::uint64_t n = tag >> 1;
+        if (n > r_.remaining())
+            Reader::fail("length beyond the data");
+        rec.enrollValue = 0;
+        rec.enrollText = r_.skip(static_cast<std::size_t>(n));
+        rec.enrollTextSize = static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::vector<IRecordExt> decodeRecords(const ByteVector& payload) {
+    RecordReader reader(payload);
+    std::vector<IRecordExt> records;
+    records.reserve(reader.count());
     LocalTimeMaker localTime;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const std::uint64_t head = r.varint();
-        const std::uint64_t delta = head >> 4;
-        if (delta > static_cast<std::uint64_t>(2 * MaxWallSeconds))
-            Reader::fail("time step out of range");
-        seconds += static_cast<std::int64_t>(delta);
-        if (seconds < -MaxWallSeconds || seconds > MaxWallSeconds)
-            Reader::fail("date out of range");
-        const int stateField = static_cast<int>((head >> 1) & 7);
+    RecordView view;
+    while (reader.next(view)) {
         IRecordExt rec;
-        rec.StateCode = stateField == StateEscape ? r.intValue() : stateField;
-        if (!(head & 1))
-            terminal = r.intValue();
-        rec.TerminalNumber = terminal;
-        const std::uint64_t tag = r.varint();
-        if (tag & 1) {
-            const std::uint64_t n = tag >> 1;
-            if (n > r.remaining())
-                Reader::fail("length beyond the data");
-            QByteArray utf8(static_cast<qsizetype>(n), Qt::Uninitialized);
-            for (std::uint64_t k = 0; k < n; ++k)
-                utf8[static_cast<qsizetype>(k)] = static_cast<char>(r.u8());
-            rec.EnrollNumber = QString::fromUtf8(utf8);
-        } else {
-            rec.EnrollNumber = QString::number(tag >> 1);
-        }
-        rec.RecordTime = localTime(seconds);
+        rec.StateCode = view.stateCode;
+        rec.TerminalNumber = view.terminalNumber;
+        rec.EnrollNumber = view.enrollNumber();
+        rec.RecordTime = localTime(view.seconds);
         records.push_back(std::move(rec));
     }
-    r.expectEnd();
     return records;
 }
 

@@ -43,6 +43,8 @@ public:
     int intValue();
     ByteVector bytes();
     QString text();
+    // The next n bytes, in place.
+    const std::uint8_t* skip(std::size_t n);
     std::size_t remaining() const { return static_cast<std::size_t>(end_ - p_); }
     bool atEnd() const { return p_ == end_; }
     // Throws unless every byte was read: trailing bytes mean a malformed payload.
@@ -105,6 +107,39 @@ struct WireRecord {
 // Records sorted by time (sorted here first when they are not), delta-encoded.
 ByteVector encodeRecords(const std::vector<WireRecord>& records);
 std::vector<IRecordExt> decodeRecords(const ByteVector& payload);
+
+// One record of an answer, read in place: a log of a million records is walked without an
+// object, a string or a date per record. The text of an enroll number points into the answer.
+struct RecordView {
+    std::int64_t seconds = 0; // wallSeconds of the record time, never decreasing in an answer
+    int terminalNumber = 1;
+    int stateCode = 0;
+    bool numericEnroll = true;
+    std::uint64_t enrollValue = 0;            // the number when numericEnroll
+    const std::uint8_t* enrollText = nullptr; // otherwise its UTF-8 bytes
+    std::size_t enrollTextSize = 0;
+
+    QString enrollNumber() const;
+    // Same punch: same time, terminal, state and enroll number.
+    bool samePunch(const RecordView& other) const;
+};
+
+// Walks a record answer with the checks of decodeRecords; the answer must outlive the reader.
+class RecordReader {
+public:
+    // Reads the count; throws DeviceError(DataFormat) when it cannot be right.
+    explicit RecordReader(const ByteVector& payload);
+    std::uint64_t count() const { return count_; }
+    // The next record; false after the last one, once every byte of the answer was read.
+    bool next(RecordView& record);
+
+private:
+    Reader r_;
+    std::uint64_t count_ = 0;
+    std::uint64_t read_ = 0;
+    std::int64_t seconds_ = 0;
+    int terminal_ = 1;
+};
 
 // 32-bit little-endian whole number as ValueToBytes makes it; false for another length.
 bool valueFromBytes(const ByteVector& bytes, std::int32_t& value);

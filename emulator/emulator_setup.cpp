@@ -77,7 +77,7 @@ bool EmulatorSetup::prepare(const QStringList& arguments, QString& error) {
             return false;
         }
         state.generateRecords(n);
-        if (!state.save()) {
+        if (!state.fold()) {
             error = state.errorText();
             return false;
         }

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <thread>
@@ -33,9 +35,12 @@ bool deliver(FramedLink& link, const frame::Frame& request, const Reply& reply,
         return true;
     if (faults.delayMs > 0)
         QThread::msleep(static_cast<unsigned long>(faults.delayMs));
-    const ByteVector& p = reply.kept ? *reply.kept : reply.payload;
     ByteVector bytes;
-    FramedLink::encodeAnswer(bytes, request, reply.status, p.data(), p.size());
+    if (reply.framed)
+        bytes = *reply.framed;
+    else
+        FramedLink::encodeAnswer(bytes, request, reply.status, reply.payload.data(),
+                                 reply.payload.size());
     if (FaultPlan::matches(faults.malformed, reply.operation) && !bytes.empty())
         bytes.back() ^= 0xFF; // the checksum no longer matches
     if (faults.closeAfterBytes >= 0 && FaultPlan::matches(faults.closeOn, reply.operation)) {
@@ -169,23 +174,57 @@ void LinkServer::servePty() {
     }
 }
 
+void LinkServer::stopOnTermination() {
+    // Blocked in every thread (threads made later inherit the mask) and taken by awaitStop(), so
+    // a request to stop never breaks off an answer half sent.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+void LinkServer::awaitStop() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    int signal = 0;
+    ::sigwait(&signals, &signal);
+    stopping_ = true;
+    ::shutdown(listenFd_, SHUT_RDWR);
+    const int client = clientFd_;
+    if (client >= 0)
+        ::shutdown(client, SHUT_RDWR);
+}
+
 void LinkServer::run() {
+    sigset_t blocked;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &blocked);
+    if (sigismember(&blocked, SIGTERM) == 1)
+        std::thread([this] { awaitStop(); }).detach();
     if (ptyMasterFd_ >= 0)
         std::thread([this] { servePty(); }).detach();
-    for (;;) {
+    while (!stopping_) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
+            if (!stopping_ && (errno == EINTR || errno == ECONNABORTED))
                 continue;
-            return;
+            break;
         }
         // Answers go out at once, not held back for the client's acknowledgement.
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        clientFd_ = fd;
+        if (stopping_)
+            ::shutdown(fd, SHUT_RDWR);
         FramedLink link(std::make_unique<FdTransport>(fd, true), WriteTimeoutMs);
         std::unique_ptr<LinkSession> session = newSession();
         serveConversation(link, *session, faults_, familyLock_, stallTimeoutMs_);
+        clientFd_ = -1;
         const std::lock_guard<std::mutex> lock(familyLock_);
         session.reset();
     }
+    // The pseudo-terminal's conversation may still be going: it is held off from here on.
+    familyLock_.lock();
 }

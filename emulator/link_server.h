@@ -8,6 +8,7 @@
 #include "frame.h"
 
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -18,8 +19,8 @@ struct Reply {
     QString operation;
     std::uint8_t status = frame::Refused;
     ByteVector payload;
-    // An answer the terminal keeps ready, sent without copying it into payload.
-    const ByteVector* kept = nullptr;
+    // An answer the terminal keeps ready, already framed for this request: sent as it is.
+    const ByteVector* framed = nullptr;
 };
 
 // The conversation on one link: one answer per request, in order.
@@ -59,11 +60,16 @@ public:
     void setStallTimeoutMs(int ms) { stallTimeoutMs_ = ms; }
     QString listeningAddress() const { return address_; }
     QString errorText() const { return error_; }
-    // Serves until the process is ended.
+    // From now on SIGTERM and SIGINT make run() return instead of ending the process at once,
+    // so the terminal's state can be put in order first.
+    static void stopOnTermination();
+    // Serves until the process is ended, or asked to stop (stopOnTermination).
     void run();
 
 private:
     void servePty();
+    // Waits for SIGTERM or SIGINT, then wakes run() by shutting its sockets down.
+    void awaitStop();
     // A new session of the family, made under the family's lock.
     std::unique_ptr<LinkSession> newSession();
 
@@ -76,5 +82,7 @@ private:
     QString error_;
     QString ptyLinkPath_;
     int ptyMasterFd_ = -1;
+    std::atomic<int> clientFd_{-1};
+    std::atomic<bool> stopping_{false};
     int ptySlaveFd_ = -1;
 };

@@ -30,8 +30,12 @@ int main(int argc, char** argv) {
         return fail(server.errorText());
     if (!setup.pty.isEmpty() && !server.openPty(setup.pty))
         return fail(server.errorText());
+    LinkServer::stopOnTermination();
     std::printf("listening on %s\n", qPrintable(server.listeningAddress()));
     std::fflush(stdout);
     server.run();
+    // Ended (SIGTERM, SIGINT): the journal goes into the state file.
+    if (setup.family == QLatin1String("sdk") && !setup.state.fold())
+        return fail(setup.state.errorText());
     return 0;
 }

@@ -1,7 +1,10 @@
 #include "sdk_family.h"
 
+#include "framed_link.h"
+
 #include <QStringList>
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -105,6 +108,7 @@ QString operationName(std::uint8_t command, const ByteVector& payload) {
 class SdkSession : public LinkSession {
 public:
     explicit SdkSession(SdkFamily& family) : family_(family) {}
+    ~SdkSession() override { family_.linkEnded(); }
 
     Reply answer(const frame::Frame& request) override {
         return family_.answer(request, loggedIn_);
@@ -119,6 +123,11 @@ private:
 
 std::unique_ptr<LinkSession> SdkFamily::newSession() {
     return std::make_unique<SdkSession>(*this);
+}
+
+void SdkFamily::linkEnded() {
+    if (!state_.fold())
+        std::fprintf(stderr, "terminal-emulator: %s\n", qPrintable(state_.errorText()));
 }
 
 Reply SdkFamily::answer(const frame::Frame& request, bool& loggedIn) {
@@ -155,14 +164,22 @@ Reply SdkFamily::answer(const frame::Frame& request, bool& loggedIn) {
         }
     }
 
+    if (outcome.kept) {
+        reply.status = frame::Ok;
+        reply.framed = &outcome.kept->framesFor(request.command, request.device, request.sequence);
+        return reply;
+    }
     reply.status = outcome.status;
     reply.payload = std::move(outcome.payload);
-    reply.kept = outcome.kept;
     return reply;
 }
 
-SdkFamily::Outcome SdkFamily::saved(Outcome outcome) {
-    if (outcome.status == frame::Ok && !state_.save())
+SdkFamily::Outcome SdkFamily::saved(Outcome outcome, const QString& changedUser) {
+    if (outcome.status != frame::Ok)
+        return outcome;
+    if (!changedUser.isEmpty())
+        state_.userChanged(changedUser);
+    if (!state_.save())
         outcome.status = frame::Refused;
     return outcome;
 }
@@ -222,13 +239,15 @@ SdkFamily::Outcome SdkFamily::deviceData(bool get, const wire::DeviceRequest& q)
         const auto b = static_cast<std::size_t>(begin - all.begin());
         const auto e = static_cast<std::size_t>(end - all.begin());
         if (!recordAnswer_ || recordAnswer_->begin != b || recordAnswer_->end != e) {
-            recordAnswer_ =
-                RecordAnswer{b, e,
-                             b == 0 && e == all.size()
-                                 ? wire::encodeRecords(all)
-                                 : wire::encodeRecords(std::vector<wire::WireRecord>(begin, end))};
+            recordAnswer_.reset();
+            recordAnswer_.emplace(RecordAnswer{
+                b, e,
+                KeptAnswer(b == 0 && e == all.size()
+                               ? wire::encodeRecords(all)
+                               : wire::encodeRecords(std::vector<wire::WireRecord>(begin, end)),
+                           FramedLink::ChunkPiece)});
         }
-        ok.kept = &recordAnswer_->bytes;
+        ok.kept = &recordAnswer_->framed;
         return ok;
     }
     case 14: { // users: list all or one; delete one or all
@@ -246,16 +265,11 @@ SdkFamily::Outcome SdkFamily::deviceData(bool get, const wire::DeviceRequest& q)
         }
         const QString which = textOf(q.extraData);
         if (which == AllUsers) {
-            state_.users.clear();
+            state_.removeAllUsers();
             return saved(ok);
         }
-        auto& users = state_.users;
-        const auto it = std::find_if(users.begin(), users.end(), [&](const EmulatedUser& u) {
-            return u.enrollNumber == which;
-        });
-        if (it == users.end())
+        if (!state_.removeUser(which))
             return refused;
-        users.erase(it);
         return saved(ok);
     }
     case 16: // communication status
@@ -299,17 +313,17 @@ SdkFamily::Outcome SdkFamily::userData(bool get, const wire::UserRequest& q) {
         if (!u)
             return refused;
         u->name = in.UserName;
-        return saved(ok);
+        return saved(ok, in.EnrollNumber);
     case 2:
         if (!u)
             return refused;
         u->extraInfo = in.ExtraInfo;
-        return saved(ok);
+        return saved(ok, in.EnrollNumber);
     case 5:
         if (!u || !validPrivilege(in.Privilege))
             return refused;
         u->privilege = in.Privilege;
-        return saved(ok);
+        return saved(ok, in.EnrollNumber);
     case 1: {
         // The fingers named in EnrollKinds are written from FingerprintData in slot order;
         // fingers not named are kept (a template cannot be typed again). Password and card
@@ -322,11 +336,8 @@ SdkFamily::Outcome SdkFamily::userData(bool get, const wire::UserRequest& q) {
         }
         if (e.FingerprintData.size() < slots.size() * FingerprintTemplateSize)
             return refused;
-        if (!u) {
-            state_.users.push_back(EmulatedUser{});
-            u = &state_.users.back();
-            u->enrollNumber = in.EnrollNumber;
-        }
+        if (!u)
+            u = &state_.addUser(in.EnrollNumber);
         u->name = in.UserName;
         u->extraInfo = in.ExtraInfo;
         if (validPrivilege(in.Privilege))
@@ -347,7 +358,7 @@ SdkFamily::Outcome SdkFamily::userData(bool get, const wire::UserRequest& q) {
                               static_cast<std::ptrdiff_t>(k * FingerprintTemplateSize);
             u->fingerprints[slots[k]] = ByteVector(from, from + FingerprintTemplateSize);
         }
-        return saved(ok);
+        return saved(ok, in.EnrollNumber);
     }
     default:
         return refused;
@@ -365,11 +376,8 @@ SdkFamily::Outcome SdkFamily::enrollAction(int action, const IUserExt& in) {
         return refused;
     // Writing a credential for an unknown number enrols that user.
     const auto userForWrite = [&]() {
-        if (!u) {
-            state_.users.push_back(EmulatedUser{});
-            u = &state_.users.back();
-            u->enrollNumber = in.EnrollNumber;
-        }
+        if (!u)
+            u = &state_.addUser(in.EnrollNumber);
         return u;
     };
     IUserExt answer;
@@ -391,13 +399,13 @@ SdkFamily::Outcome SdkFamily::enrollAction(int action, const IUserExt& in) {
             return refused;
         const auto from = e.FingerprintData.begin() + static_cast<std::ptrdiff_t>(at);
         userForWrite()->fingerprints[finger] = ByteVector(from, from + FingerprintTemplateSize);
-        return saved(ok);
+        return saved(ok, in.EnrollNumber);
     }
     case 2: // clear fingerprint n
         if (!u)
             return refused;
         u->fingerprints.erase(finger);
-        return saved(ok);
+        return saved(ok, in.EnrollNumber);
     case 3: // get password
         if (!u || u->password.isEmpty())
             return refused;
@@ -408,12 +416,12 @@ SdkFamily::Outcome SdkFamily::enrollAction(int action, const IUserExt& in) {
         if (e.Password.isEmpty())
             return refused;
         userForWrite()->password = e.Password;
-        return saved(ok);
+        return saved(ok, in.EnrollNumber);
     case 5: // clear password
         if (!u)
             return refused;
         u->password.clear();
-        return saved(ok);
+        return saved(ok, in.EnrollNumber);
     case 6: // get card
         if (!u || u->card.isEmpty())
             return refused;
@@ -424,12 +432,12 @@ SdkFamily::Outcome SdkFamily::enrollAction(int action, const IUserExt& in) {
         if (e.CardNumber.isEmpty())
             return refused;
         userForWrite()->card = e.CardNumber;
-        return saved(ok);
+        return saved(ok, in.EnrollNumber);
     case 8: // clear card
         if (!u)
             return refused;
         u->card.clear();
-        return saved(ok);
+        return saved(ok, in.EnrollNumber);
     default:
         return refused;
     }

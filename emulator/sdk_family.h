@@ -4,6 +4,7 @@
 
 #include "fault_plan.h"
 #include "frame.h"
+#include "kept_answer.h"
 #include "link_server.h"
 #include "terminal_state.h"
 
@@ -16,18 +17,21 @@ public:
 
     // One request in, the whole answer out (one frame, or pieces for a long answer).
     Reply answer(const frame::Frame& request, bool& loggedIn);
+    // The changes of the link go from the journal into the state file.
+    void linkEnded();
 
 private:
     struct Outcome {
         std::uint8_t status = frame::Refused;
         ByteVector payload;
-        // An answer kept by the terminal, sent without copying it into payload.
-        const ByteVector* kept = nullptr;
+        // An answer kept by the terminal, already framed.
+        KeptAnswer* kept = nullptr;
     };
     Outcome deviceData(bool get, const wire::DeviceRequest& q);
     Outcome userData(bool get, const wire::UserRequest& q);
     Outcome enrollAction(int action, const IUserExt& user);
-    Outcome saved(Outcome outcome);
+    // Puts the change into the journal (a user changed in place is named) before answering.
+    Outcome saved(Outcome outcome, const QString& changedUser = QString());
 
     TerminalState& state_;
     FaultPlan faults_;
@@ -36,7 +40,7 @@ private:
     struct RecordAnswer {
         std::size_t begin = 0;
         std::size_t end = 0;
-        ByteVector bytes;
+        KeptAnswer framed;
     };
     std::optional<RecordAnswer> recordAnswer_;
 };

@@ -1,5 +1,7 @@
 #include "terminal_state.h"
 
+#include "state_journal.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -131,6 +133,11 @@ bool TerminalState::load(const QString& path) {
         return false;
     }
     QJsonObject o = doc.object();
+    // Changes of a run that ended without folding them (killed) are part of the state.
+    QFile journal(journalPath(path));
+    const QByteArray journalText =
+        journal.open(QIODevice::ReadOnly) ? journal.readAll() : QByteArray();
+    applyJournal(o, journalText);
     deviceNumber = static_cast<std::uint32_t>(o.take(QStringLiteral("device_number")).toInt(1));
     const QJsonValue pw = o.take(QStringLiteral("password"));
     password = pw.isDouble() ? QString::number(pw.toInt()) : pw.toString(QStringLiteral("0"));
@@ -166,10 +173,130 @@ bool TerminalState::load(const QString& path) {
                      [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
     faults = o.take(QStringLiteral("faults")).toObject();
     extra_ = o;
-    return true;
+    reindexUsers();
+    changes_.clear();
+    journaled_ = written_ = settings();
+    listsChanged_ = !journalText.isEmpty();
+    journalEmpty_ = journalText.isEmpty() && !journal.exists();
+    return fold();
+}
+
+TerminalState::~TerminalState() {
+    if (journalFd_ >= 0)
+        ::close(journalFd_);
+}
+
+bool TerminalState::Settings::operator==(const Settings& o) const {
+    return std::tie(deviceNumber, password, clockFromHost, clock, commStatus, bells) ==
+           std::tie(o.deviceNumber, o.password, o.clockFromHost, o.clock, o.commStatus, o.bells);
+}
+
+TerminalState::Settings TerminalState::settings() const {
+    return {deviceNumber, password, clockFromHost, clock, commStatus, bells};
 }
 
 bool TerminalState::save() {
+    QJsonObject set;
+    const Settings now = settings();
+    if (!(now == journaled_)) {
+        if (now.deviceNumber != journaled_.deviceNumber)
+            set.insert(QStringLiteral("device_number"), static_cast<qint64>(deviceNumber));
+        if (now.password != journaled_.password)
+            set.insert(QStringLiteral("password"), password);
+        if (!clockFromHost && (journaled_.clockFromHost || now.clock != journaled_.clock))
+            set.insert(QStringLiteral("clock"), clock.toString(TimeFormat));
+        if (now.commStatus != journaled_.commStatus)
+            set.insert(QStringLiteral("comm_status"), commStatus);
+        if (now.bells != journaled_.bells)
+            set.insert(QStringLiteral("bells"), toHex(bells));
+    }
+    QByteArray lines;
+    if (!set.isEmpty())
+        lines += QJsonDocument(QJsonObject{{QStringLiteral("set"), set}})
+                     .toJson(QJsonDocument::Compact) +
+                 '\n';
+    for (const Change& change : changes_) {
+        QJsonObject line;
+        switch (change.kind) {
+        case Change::Kind::User: {
+            const EmulatedUser* user = findUser(change.enrollNumber);
+            if (!user)
+                continue; // removed later; its removal follows
+            line.insert(QStringLiteral("user"), userToJson(*user));
+            break;
+        }
+        case Change::Kind::RemoveUser:
+            line.insert(QStringLiteral("delete_user"), change.enrollNumber);
+            break;
+        case Change::Kind::RemoveAllUsers:
+            line.insert(QStringLiteral("set"),
+                        QJsonObject{{QStringLiteral("users"), QJsonArray()}});
+            break;
+        case Change::Kind::ClearRecords:
+            line.insert(QStringLiteral("set"),
+                        QJsonObject{{QStringLiteral("records"), QJsonArray()}});
+            break;
+        }
+        lines += QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+    }
+    listsChanged_ = listsChanged_ || !changes_.empty();
+    changes_.clear();
+    journaled_ = now;
+    return lines.isEmpty() || appendJournal(lines);
+}
+
+bool TerminalState::appendJournal(const QByteArray& lines) {
+    if (journalFd_ < 0) {
+        const QByteArray name = QFile::encodeName(journalPath(path_));
+        journalFd_ = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (journalFd_ < 0) {
+            error_ =
+                QStringLiteral("cannot write %1: %2")
+                    .arg(QFile::decodeName(name), QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+    }
+    journalEmpty_ = false;
+    // One write per answer: a kill leaves whole lines, or a last part that replay ignores.
+    const char* data = lines.constData();
+    std::size_t left = static_cast<std::size_t>(lines.size());
+    while (left > 0) {
+        const ssize_t n = ::write(journalFd_, data, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error_ = QStringLiteral("cannot write %1: %2")
+                         .arg(journalPath(path_), QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool TerminalState::fold() {
+    if (!save())
+        return false;
+    if (listsChanged_ || !(settings() == written_)) {
+        if (!writeStateFile())
+            return false;
+        listsChanged_ = false;
+        written_ = settings();
+    }
+    if (journalEmpty_)
+        return true;
+    // Only once the state file holds every change; a journal replayed again changes nothing.
+    const QByteArray name = QFile::encodeName(journalPath(path_));
+    if (::truncate(name.constData(), 0) != 0 && errno != ENOENT) {
+        error_ = QStringLiteral("cannot empty %1").arg(journalPath(path_));
+        return false;
+    }
+    journalEmpty_ = true;
+    return true;
+}
+
+bool TerminalState::writeStateFile() {
     QJsonObject o = extra_;
     o.insert(QStringLiteral("device_number"), static_cast<qint64>(deviceNumber));
     o.insert(QStringLiteral("password"), password);
@@ -268,13 +395,51 @@ void TerminalState::appendUsersText(QByteArray& text) {
 void TerminalState::clearRecords() {
     records.clear();
     recordsText_.clear();
+    changes_.push_back({Change::Kind::ClearRecords, QString()});
+}
+
+void TerminalState::reindexUsers() {
+    userIndex_.clear();
+    userIndex_.reserve(static_cast<qsizetype>(users.size()));
+    for (std::size_t i = 0; i < users.size(); ++i)
+        userIndex_.insert(users[i].enrollNumber, i);
 }
 
 EmulatedUser* TerminalState::findUser(const QString& enrollNumber) {
-    const auto it = std::find_if(users.begin(), users.end(), [&](const EmulatedUser& u) {
-        return u.enrollNumber == enrollNumber;
-    });
-    return it == users.end() ? nullptr : &*it;
+    const auto it = userIndex_.constFind(enrollNumber);
+    return it == userIndex_.constEnd() ? nullptr : &users[it.value()];
+}
+
+EmulatedUser& TerminalState::addUser(const QString& enrollNumber) {
+    userIndex_.insert(enrollNumber, users.size());
+    users.push_back(EmulatedUser{});
+    users.back().enrollNumber = enrollNumber;
+    changes_.push_back({Change::Kind::User, enrollNumber});
+    return users.back();
+}
+
+bool TerminalState::removeUser(const QString& enrollNumber) {
+    const auto it = userIndex_.constFind(enrollNumber);
+    if (it == userIndex_.constEnd())
+        return false;
+    users.erase(users.begin() + static_cast<std::ptrdiff_t>(it.value()));
+    reindexUsers();
+    changes_.push_back({Change::Kind::RemoveUser, enrollNumber});
+    return true;
+}
+
+void TerminalState::removeAllUsers() {
+    users.clear();
+    userIndex_.clear();
+    changes_.push_back({Change::Kind::RemoveAllUsers, QString()});
+}
+
+void TerminalState::userChanged(const QString& enrollNumber) {
+    // A user just added is already marked.
+    if (!changes_.empty() && changes_.back().kind == Change::Kind::User &&
+        changes_.back().enrollNumber == enrollNumber)
+        return;
+    changes_.push_back({Change::Kind::User, enrollNumber});
 }
 
 void TerminalState::generateRecords(int count) {
@@ -301,6 +466,7 @@ void TerminalState::generateRecords(int count) {
     }
     records.insert(records.end(), generated.begin(), generated.end());
     recordsText_.clear();
+    listsChanged_ = true;
     std::stable_sort(records.begin(), records.end(),
                      [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
 }

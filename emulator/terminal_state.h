@@ -1,11 +1,15 @@
 #pragma once
 // What one emulated terminal holds (users, records, bells, clock, status) and its state file.
-// Every change is saved at once, atomically, so a test can read the file after each step.
+// Every change goes at once into the journal beside the state file (state_journal.h), one short
+// line; the journal is folded into the state file at start, when a link ends and on exit, so
+// the state file alone is complete whenever the emulator is not running, and the file with its
+// journal applied is complete after every answer.
 
 #include "byte_vector.h"
 #include "wire_codec.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QString>
 #include <map>
@@ -37,14 +41,32 @@ bool operator==(const EmulatedUser& a, const EmulatedUser& b);
 
 class TerminalState {
 public:
-    // Reads the state file; false with errorText() when it cannot be read.
+    TerminalState() = default;
+    ~TerminalState();
+    TerminalState(const TerminalState&) = delete;
+    TerminalState& operator=(const TerminalState&) = delete;
+
+    // Reads the state file and a journal left beside it, and folds them; false with
+    // errorText() when it cannot be read.
     bool load(const QString& path);
-    // Writes the whole state to its file through a temporary file and a rename.
+    // Appends the changes made since the last call to the journal: the settings that differ,
+    // the users marked changed or removed, a cleared log. Costs what changed, not what the
+    // terminal holds.
     bool save();
+    // Writes the whole state file (when anything changed since it was last written) and
+    // empties the journal.
+    bool fold();
     QString errorText() const { return error_; }
 
     // Removes every record (the only way records change after loading).
     void clearRecords();
+    // A new user of that number at the end of the list.
+    EmulatedUser& addUser(const QString& enrollNumber);
+    // false when no user has that number.
+    bool removeUser(const QString& enrollNumber);
+    void removeAllUsers();
+    // A user changed in place through findUser(): its new values go into the next save().
+    void userChanged(const QString& enrollNumber);
 
     // N realistic records (working hours, a few hundred people), sorted by time.
     void generateRecords(int count);
@@ -63,8 +85,35 @@ public:
     QDateTime now() const { return clockFromHost ? QDateTime::currentDateTime() : clock; }
 
 private:
+    struct Settings {
+        std::uint32_t deviceNumber;
+        QString password;
+        bool clockFromHost;
+        QDateTime clock;
+        int commStatus;
+        ByteVector bells;
+        bool operator==(const Settings& o) const;
+    };
+    // A change to the lists since the last save(), in the order made.
+    struct Change {
+        enum class Kind { User, RemoveUser, RemoveAllUsers, ClearRecords } kind;
+        QString enrollNumber;
+    };
+
+    Settings settings() const;
+    bool writeStateFile();
+    bool appendJournal(const QByteArray& lines);
+    void reindexUsers();
+
     QString path_;
     QString error_;
+    QHash<QString, std::size_t> userIndex_; // enroll number -> position in users
+    std::vector<Change> changes_;
+    Settings journaled_{};      // the settings as the journal and state file last gave them
+    Settings written_{};        // the settings as the state file last gave them
+    bool listsChanged_ = false; // users or records changed since the state file was written
+    int journalFd_ = -1;
+    bool journalEmpty_ = true;
     QJsonObject extra_;      // keys this emulator does not use, kept as they were
     QByteArray recordsText_; // the records as JSON text, made once while they do not change
     // The users as last saved and the JSON text of each, reused while a user is unchanged.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it as on a user's machine (dpkg -i, then apt-get -f
-# install for what it depends on), checks that the installed programs start, that the
-# collection unit's command collects from an emulated terminal, and removes the package.
+# Builds the Debian package and its debug-symbols package, checks the package with lintian
+# (any error fails), installs it as on a user's machine (dpkg -i, then apt-get -f install for
+# what it depends on), checks that the installed programs start, find their helper and manual
+# pages, that the collection unit's command collects from an emulated terminal, and removes
+# the package.
 # Usage: scripts/package-check.sh [BUILD_FOLDER]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,12 +13,20 @@ export DEBIAN_FRONTEND=noninteractive
 # The package takes what the targets below built; the install step must not build every test.
 cmake -S . -B "$BUILD" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target selvanor cardpush terminal-emulator \
-  selvanor-xls-reader man_pages
-rm -f "$BUILD"/selvano_*.deb
+  selvanor-xls-reader man_pages package_docs
+rm -f "$BUILD"/selvano_*.deb "$BUILD"/selvano-dbgsym_*.ddeb
 (cd "$BUILD" && cpack -G DEB >/dev/null)
 DEB=$(ls "$BUILD"/selvano_*.deb)
-echo "package: $DEB"
-dpkg-deb --field "$DEB" Depends Recommends
+DBGSYM=$(ls "$BUILD"/selvano-dbgsym_*.ddeb)
+echo "package: $DEB (debug symbols: $DBGSYM)"
+dpkg-deb --field "$DEB" Maintainer Depends Recommends
+
+fail() { echo "package check: $*" >&2; exit 1; }
+# Warnings and infos that remain are overridden in the package with their reason.
+lintian --fail-on error,warning --display-info --show-overrides "$DEB" ||
+  fail "lintian found errors or warnings"
+debug_files=$(dpkg-deb --contents "$DBGSYM" | grep -c '/usr/lib/debug/.build-id/.*\.debug$' || true)
+[ "$debug_files" -eq 4 ] || fail "$DBGSYM holds $debug_files debug files, not the 4 programs'"
 
 WORK=$(mktemp -d /tmp/selvano-package.XXXXXX)
 EMULATOR=
@@ -29,21 +39,30 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-fail() { echo "package check: $*" >&2; exit 1; }
 
 dpkg -i "$DEB" || true
 apt-get -f install -y -qq
 dpkg-query -W -f='${Status}\n' selvano | grep -q 'install ok installed' || fail "not installed"
 
-for program in selvanor cardpush terminal-emulator selvanor-xls-reader; do
-  [ -x "/usr/bin/$program" ] || fail "/usr/bin/$program missing"
+for program in selvanor cardpush selvano-terminal-emulator /usr/libexec/selvano/selvanor-xls-reader; do
+  path=$program
+  [ "${program#/}" != "$program" ] || path=/usr/bin/$program
+  [ -x "$path" ] || fail "$path missing"
+  file -L "$path" | grep -q ', stripped' || fail "$path is not stripped"
 done
-for program in selvanor cardpush terminal-emulator; do
+[ ! -e /usr/bin/selvanor-xls-reader ] || fail "the workbook reader is in /usr/bin"
+for program in selvanor cardpush selvano-terminal-emulator; do
   "$program" --help | grep -q "$program" || fail "$program --help"
-  ls /usr/share/man/man1/"$program".1* >/dev/null 2>&1 || fail "no manual page $program(1)"
+  page=/usr/share/man/man1/$program.1.gz
+  [ -f "$page" ] || fail "no manual page $program(1)"
+  # Made under a UTF-8 locale: Turkish letters, not question marks (the emulator's has none).
+  ! zcat "$page" | grep -q '??' || fail "$program(1) holds '??'"
+  [ "$program" = selvano-terminal-emulator ] || zcat "$page" | grep -q '[çğıöşüİ]' ||
+    fail "$program(1) lost its Turkish letters"
 done
 for file in applications/selvanor.desktop applications/cardpush.desktop \
-  icons/hicolor/scalable/apps/selvanor.svg doc/selvano/kullanim-kilavuzu.md; do
+  icons/hicolor/scalable/apps/selvanor.svg doc/selvano/kullanim-kilavuzu.md \
+  doc/selvano/kullanim-kilavuzu.html doc/selvano/copyright doc/selvano/changelog.gz; do
   [ -f "/usr/share/$file" ] || fail "/usr/share/$file missing"
 done
 [ -f /usr/lib/systemd/user/selvanor-collect.timer ] || [ -f /lib/systemd/user/selvanor-collect.timer ] ||
@@ -64,11 +83,18 @@ for entry in selvanor cardpush; do
   [ "$status" -eq 124 ] || { cat "$WORK/$entry.out"; fail "$entry window ended with $status"; }
 done
 [ -f "$HOME/.local/share/selvanor/Data.db" ] || fail "no terminal list in the user's folder"
+[ "$(stat -c %a "$HOME/.local/share/selvanor/Data.db")" = 600 ] ||
+  fail "the terminal list (passwords) is readable by others"
+
+# The installed conversion finds its workbook reader under /usr/libexec.
+selvanor convert --folder "$WORK/convert" tests/data/xls/records-date-cells.xls >"$WORK/convert.out" 2>&1 ||
+  { cat "$WORK/convert.out"; fail "conversion with the installed reader"; }
+[ -s "$WORK/convert/veri.txt" ] || fail "the conversion wrote no veri.txt"
 
 # The collection unit's command against an emulated terminal, in the folder the unit uses.
 FOLDER="$HOME/.local/share/selvanor"
 echo '{"device_number": 1, "password": "0", "users": [], "records": []}' >"$WORK/state.json"
-terminal-emulator --state "$WORK/state.json" --listen 127.0.0.1:0 --generate-records 50 \
+selvano-terminal-emulator --state "$WORK/state.json" --listen 127.0.0.1:0 --generate-records 50 \
   >"$WORK/emulator.out" &
 EMULATOR=$!
 for _ in $(seq 100); do

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Photographs every window of SelvanoR and cardpush for the user guide, headless, into
-# docs/screenshots/. Run again when a window changes, and commit the pictures.
+# docs/screenshots/. Run again when a window changes, and commit the pictures. cardpush's
+# windows show the people and terminals of the test PDKS database (a throwaway MariaDB server
+# with the seed of card_loader/sql, started and stopped here).
 # Usage: scripts/screenshots.sh [BUILD_FOLDER]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,8 +15,16 @@ export QT_QPA_PLATFORM=offscreen LANG=C.UTF-8
 XDG_RUNTIME_DIR=$(mktemp -d)
 export XDG_RUNTIME_DIR
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+SERVER=$(mktemp -d /tmp/selvano-screenshots.XXXXXX)
+trap 'bash scripts/mariadb-test-server.sh stop "$SERVER" >/dev/null 2>&1 || true; rm -rf "$XDG_RUNTIME_DIR" "$SERVER"' EXIT
+bash scripts/mariadb-test-server.sh start "$SERVER/db" >/dev/null
+# shellcheck disable=SC1091
+. "$SERVER/db/server.env"
+mkdir -p "$SERVER/cardpush"
+printf '[Login]\r\nServer=%s\r\nDatabase=%s\r\n\r\n[MySql]\r\nUser=%s\r\nPassword=%s\r\nPort=%s\r\n' \
+  "$HOST" "$DATABASE" "$USER" "$PASSWORD" "$PORT" >"$SERVER/cardpush/Settings.ini"
 "$BUILD/bin/selvanor-screenshots" docs/screenshots
-"$BUILD/bin/cardpush-screenshots" docs/screenshots
+"$BUILD/bin/cardpush-screenshots" docs/screenshots "$SERVER/cardpush"
 # Smaller files for the repository, when optipng is there.
 if command -v optipng >/dev/null; then optipng -quiet -o2 docs/screenshots/*.png; fi
 ls -l docs/screenshots

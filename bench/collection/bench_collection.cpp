@@ -1,15 +1,23 @@
-// Collection speed and memory, as ratios to a baseline measured in the same run. Exits with 1
-// when the single-terminal collection did not write every record.
+// Collection speed and memory, as ratios to a baseline measured side by side in the same run.
+// Exits with 1 when a collection did not write every record or its files differ from the
+// baseline's.
 //
-// 1. One emulated terminal with N records (200,000 by default): `selvanor collect --all` into
-//    veri.txt, veri2.txt and the backup file, against the baseline of the records answer's
-//    bytes sent over a loopback socket plus the same lines written by a plain loop (fwrite,
-//    one fsync per file at the end). Peak memory of selvanor against 64 MiB + 2x the lines.
-// 2. T emulated terminals of which D do not answer: the time of the whole run and what each
-//    dead terminal costs.
+// bench_collection [RECORDS] [TERMINALS] [DEAD] [PAIRS]   (defaults 200000 50 10 20)
+// bench_collection --scaling [PAIRS]                       (10,000, 200,000 and 1,000,000 records)
+//
+// 1. One emulated terminal with RECORDS records: `selvanor collect --all` into veri.txt,
+//    veri2.txt and the backup file, alternated PAIRS times with the baseline: the records
+//    answer's bytes read from a plain loopback socket, then the same lines written to three
+//    files by one buffered write loop each with one fsync. The lines of the baseline are made
+//    here from the decoded records with Qt's own date functions, and every file selvanor writes
+//    must equal them byte for byte. Peak memory is selvanor's own.
+// 2. TERMINALS emulated terminals of which DEAD accept the link but never answer: the plain
+//    run, then --parallel 1, 4, 8 and 16; every run's veri.txt must equal the plain run's.
 
+#include "child_run.h"
 #include "device_session.h"
 #include "emulator_process.h"
+#include "side_by_side.h"
 #include "terminal_registry.h"
 
 #include <QCoreApplication>
@@ -19,20 +27,15 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstdio>
-#include <fcntl.h>
 #include <memory>
 #include <netinet/in.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -41,43 +44,6 @@ QTextStream out(stdout);
 QString binDir() {
     const QString env = qEnvironmentVariable("SELVANO_BIN_DIR");
     return env.isEmpty() ? QCoreApplication::applicationDirPath() : env;
-}
-
-struct ChildRun {
-    int status = -1;
-    double seconds = 0;
-    double cpuSeconds = 0; // user + system time of the program itself
-    long maxRssKiB = 0;
-};
-
-// Runs a program and reports its own peak memory (not that of other children).
-ChildRun runChild(const QStringList& args) {
-    std::vector<QByteArray> bytes;
-    for (const QString& a : args)
-        bytes.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    QElapsedTimer timer;
-    timer.start();
-    pid_t pid = 0;
-    ChildRun run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        return run;
-    rusage usage{};
-    int status = 0;
-    wait4(pid, &status, 0, &usage);
-    run.seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.maxRssKiB = usage.ru_maxrss;
-    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    posix_spawn_file_actions_destroy(&actions);
-    return run;
 }
 
 void addTerminal(const QString& folder, const QString& name, quint16 port, const QString& ip) {
@@ -103,9 +69,9 @@ QString newStore(QTemporaryDir& dir, const QByteArray& options) {
     return folder;
 }
 
-// The size of the records answer, read once through the protocol client, and how long that
-// read alone takes.
-qint64 answerBytes(quint16 port, double& seconds) {
+// The records answer, read once through the protocol client, and the lines it gives, made
+// with Qt's date functions: the bytes every record file must hold.
+ByteVector recordsAnswer(quint16 port) {
     TerminalRecord row;
     row.terminalNo = QStringLiteral("1");
     row.tip = QStringLiteral("ethernet");
@@ -117,55 +83,93 @@ qint64 answerBytes(quint16 port, double& seconds) {
         qFatal("cannot reach the emulated terminal");
     ByteVector extraProperty = NewByteVector(2);
     ByteVector extraData{10, 1, 1, 255, 12, 31};
-    QElapsedTimer timer;
-    timer.start();
     session.connection().GetDeviceData(13, extraProperty, session.device(), extraData);
-    seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     session.CloseSession();
-    return static_cast<qint64>(extraData.size());
+    return extraData;
 }
 
-// bytes over a loopback socket, then the lines written to three files by a plain loop.
-double baselineSeconds(qint64 bytes, const QList<QByteArray>& lines, const QString& folder) {
-    QElapsedTimer timer;
-    timer.start();
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener, 1);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    std::thread sender([listener, bytes] {
-        const int peer = ::accept(listener, nullptr, nullptr);
-        std::vector<char> chunk(64 * 1024, 'x');
-        for (qint64 left = bytes; left > 0;) {
-            const ssize_t n = ::send(peer, chunk.data(),
-                                     static_cast<size_t>(std::min<qint64>(left, chunk.size())), 0);
+QByteArray expectedLines(const ByteVector& answer) {
+    QByteArray lines;
+    for (const IRecordExt& r : TDeviceTools::BytesToRecords(answer)) {
+        lines += (r.EnrollNumber.rightJustified(5, QLatin1Char('0')) + QLatin1Char(' ') +
+                  r.RecordTime.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + QLatin1Char(' ') +
+                  QString::number(r.TerminalNumber).rightJustified(2, '0') + QLatin1Char(' ') +
+                  QString::number(r.StateCode).rightJustified(2, '0') +
+                  QStringLiteral("  127.0.0.1\r\n"))
+                     .toUtf8();
+    }
+    return lines;
+}
+
+// A sender process answers every one-byte request with the answer's bytes, as the terminal is
+// a process of its own.
+class PlainSender {
+public:
+    explicit PlainSender(std::size_t size) : size_(size) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 1);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int peer = ::accept(listener_, nullptr, nullptr);
+            std::vector<char> bytes(size_, 'x');
+            char request = 0;
+            while (::read(peer, &request, 1) == 1) {
+                for (std::size_t done = 0; done < size_;) {
+                    const ssize_t n = ::write(peer, bytes.data() + done, size_ - done);
+                    if (n <= 0)
+                        ::_exit(1);
+                    done += static_cast<std::size_t>(n);
+                }
+            }
+            ::_exit(0);
+        }
+        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        buffer_.resize(size_);
+    }
+    ~PlainSender() {
+        ::close(socket_);
+        ::close(listener_);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    void fetch() {
+        const char request = 1;
+        [[maybe_unused]] const ssize_t sent = ::write(socket_, &request, 1);
+        for (std::size_t got = 0; got < size_;) {
+            const ssize_t n = ::read(socket_, buffer_.data() + got, size_ - got);
             if (n <= 0)
                 break;
-            left -= n;
+            got += static_cast<std::size_t>(n);
         }
-        ::close(peer);
-    });
-    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
-    ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    std::vector<char> received(static_cast<size_t>(bytes));
-    for (qint64 got = 0; got < bytes;) {
-        const ssize_t n =
-            ::recv(client, received.data() + got, static_cast<size_t>(bytes - got), 0);
-        if (n <= 0)
-            break;
-        got += n;
     }
-    sender.join();
-    ::close(client);
-    ::close(listener);
-    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+
+private:
+    std::size_t size_;
+    int listener_ = -1;
+    int socket_ = -1;
+    pid_t pid_ = -1;
+    std::vector<char> buffer_;
+};
+
+// The baseline: the answer's bytes, then the lines written to three files by one buffered
+// write loop each, one fsync each.
+double baselineSeconds(PlainSender& sender, const QByteArray& lines, const QString& folder) {
+    QElapsedTimer timer;
+    timer.start();
+    sender.fetch();
+    for (const char* name : {"veri.txt", "veri2.txt", "backup.txt"}) {
         FILE* file = std::fopen(QFile::encodeName(folder + QLatin1String(name)).constData(), "ab");
-        for (const QByteArray& line : lines)
-            std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), file);
+        for (qsizetype at = 0; at < lines.size();) {
+            const qsizetype end = lines.indexOf('\n', at) + 1;
+            std::fwrite(lines.constData() + at, 1, static_cast<size_t>(end - at), file);
+            at = end;
+        }
         std::fflush(file);
         fsync(fileno(file));
         std::fclose(file);
@@ -173,131 +177,161 @@ double baselineSeconds(qint64 bytes, const QList<QByteArray>& lines, const QStri
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }
 
-// false when the collection did not write every record.
-bool singleTerminal(int records) {
-    EmulatorProcess terminal;
-    QJsonObject state = EmulatorProcess::defaultState();
-    EmulatorOptions options;
-    options.arguments = {QStringLiteral("--generate-records"), QString::number(records)};
-    if (!terminal.start(state, options))
-        qFatal("%s", qPrintable(terminal.errorText()));
-    QTemporaryDir dir;
-    const QString folder = newStore(dir, "veriDosya2=1\r\nveriSil=0\r\ndorvak=\r\n");
-    addTerminal(folder, QStringLiteral("A"), terminal.port(), QStringLiteral("127.0.0.1"));
-    const ChildRun run =
-        runChild({binDir() + QStringLiteral("/selvanor"), QStringLiteral("collect"),
-                  QStringLiteral("--folder"), folder, QStringLiteral("--all")});
-    QFile veri(folder + QStringLiteral("veri.txt"));
-    veri.open(QIODevice::ReadOnly);
-    const QByteArray all = veri.readAll();
-    QList<QByteArray> lines;
-    for (qsizetype start = 0; start < all.size();) {
-        const qsizetype end = all.indexOf('\n', start) + 1;
-        lines << all.mid(start, end - start);
-        start = end;
-    }
-    double readSeconds = 0;
-    const qint64 answer = answerBytes(terminal.port(), readSeconds);
-    QTemporaryDir baseDir;
-    const double baseline = baselineSeconds(answer, lines, baseDir.path() + QLatin1Char('/'));
-    const double linesMiB = static_cast<double>(all.size()) / (1024.0 * 1024.0);
-    const double peakMiB = static_cast<double>(run.maxRssKiB) / 1024.0;
-    out << QStringLiteral("records: %1 (lines %2, %3 MiB; answer %4 bytes), exit status %5\n")
-               .arg(records)
-               .arg(lines.size())
-               .arg(linesMiB, 0, 'f', 1)
-               .arg(answer)
-               .arg(run.status);
-    out << QStringLiteral("selvanor collect --all: %1 s; baseline (socket + plain loop): %2 s; "
-                          "ratio %3 (goal <= 2)\n")
-               .arg(run.seconds, 0, 'f', 3)
-               .arg(baseline, 0, 'f', 3)
-               .arg(run.seconds / baseline, 0, 'f', 2);
-    out << QStringLiteral("selvanor's own CPU time: %1 s (ratio %2); the records read alone "
-                          "through the client: %3 s\n")
-               .arg(run.cpuSeconds, 0, 'f', 3)
-               .arg(run.cpuSeconds / baseline, 0, 'f', 2)
-               .arg(readSeconds, 0, 'f', 3);
-    out << QStringLiteral("peak memory: %1 MiB; goal < 64 + 2 x %2 = %3 MiB\n")
-               .arg(peakMiB, 0, 'f', 1)
-               .arg(linesMiB, 0, 'f', 1)
-               .arg(64 + 2 * linesMiB, 0, 'f', 1);
-    return run.status == 0 && lines.size() == records;
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void manyTerminals(int total, int dead, int recordsEach) {
+struct SingleFigures {
+    SideBySide wall;
+    SideBySide cpu; // selvanor's processor time against the baseline's wall clock
+    double peakMiB = 0;
+    bool identical = true;
+    qint64 answerBytes = 0;
+    double linesMiB = 0;
+};
+
+SingleFigures singleTerminal(int records, int pairs) {
+    EmulatorProcess terminal;
+    EmulatorOptions options;
+    options.arguments = {QStringLiteral("--generate-records"), QString::number(records)};
+    if (!terminal.start(EmulatorProcess::defaultState(), options))
+        qFatal("%s", qPrintable(terminal.errorText()));
+    const ByteVector answer = recordsAnswer(terminal.port());
+    const QByteArray lines = expectedLines(answer);
+    SingleFigures figures;
+    figures.answerBytes = static_cast<qint64>(answer.size());
+    figures.linesMiB = static_cast<double>(lines.size()) / (1024.0 * 1024.0);
+    PlainSender sender(answer.size());
+    for (int pair = 0; pair < pairs; ++pair) {
+        QTemporaryDir dir;
+        const QString folder = newStore(dir, "veriDosya2=1\r\nveriSil=0\r\ndorvak=\r\n");
+        addTerminal(folder, QStringLiteral("A"), terminal.port(), QStringLiteral("127.0.0.1"));
+        const ChildRun run =
+            runChild({binDir() + QStringLiteral("/selvanor"), QStringLiteral("collect"),
+                      QStringLiteral("--folder"), folder, QStringLiteral("--all")});
+        QTemporaryDir baseDir;
+        const double baseline = baselineSeconds(sender, lines, baseDir.path() + QLatin1Char('/'));
+        figures.wall.add(run.seconds, baseline);
+        figures.cpu.add(run.cpuSeconds, baseline);
+        figures.peakMiB = std::max(figures.peakMiB, static_cast<double>(run.maxRssKiB) / 1024.0);
+        const QString backup = QDir(folder + QStringLiteral("yedek_selvanor"))
+                                   .entryList({QStringLiteral("??????.txt")})
+                                   .value(0);
+        for (const QString& path :
+             {folder + QStringLiteral("veri.txt"), folder + QStringLiteral("veri2.txt"),
+              folder + QStringLiteral("yedek_selvanor/") + backup}) {
+            if (run.status != 0 || contents(path) != lines)
+                figures.identical = false;
+        }
+        if (contents(baseDir.filePath(QStringLiteral("veri.txt"))) != lines)
+            figures.identical = false;
+    }
+    return figures;
+}
+
+// false when the collection did not write every record.
+bool reportSingle(int records, int pairs) {
+    const SingleFigures f = singleTerminal(records, pairs);
+    out << QStringLiteral("%1 records (%2 MiB of lines per file, answer %3 bytes)\n")
+               .arg(records)
+               .arg(f.linesMiB, 0, 'f', 1)
+               .arg(f.answerBytes);
+    out << QStringLiteral("  wall clock, selvanor collect --all against the baseline: %1\n")
+               .arg(f.wall.summary());
+    out << QStringLiteral("  selvanor's processor time against the baseline's wall clock: %1\n")
+               .arg(f.cpu.summary());
+    out << QStringLiteral("  peak memory of selvanor: %1 MiB; files equal the baseline's: %2\n")
+               .arg(f.peakMiB, 0, 'f', 1)
+               .arg(f.identical ? QStringLiteral("yes") : QStringLiteral("NO"));
+    out.flush();
+    return f.identical;
+}
+
+bool isDead(int index, int total, int dead) {
+    const int spacing = total / std::max(dead, 1);
+    return dead > 0 && index % spacing == 0 && index / spacing < dead;
+}
+
+// false when a parallel run's lines differ from the plain run's.
+bool manyTerminals(int total, int dead, int recordsEach) {
     std::vector<std::unique_ptr<EmulatorProcess>> terminals;
-    QTemporaryDir dir;
-    const QString folder = newStore(dir, "veriDosya2=1\r\n");
     for (int i = 0; i < total; ++i) {
         terminals.push_back(std::make_unique<EmulatorProcess>());
         EmulatorOptions options;
         options.arguments = {QStringLiteral("--generate-records"), QString::number(recordsEach)};
         // A dead terminal: the link opens but nothing ever answers.
-        if (i % (total / std::max(dead, 1)) == 0 && i / (total / std::max(dead, 1)) < dead)
+        if (isDead(i, total, dead))
             options.arguments << QStringLiteral("--silent") << QStringLiteral("*");
         if (!terminals.back()->start(EmulatorProcess::defaultState(), options))
             qFatal("%s", qPrintable(terminals.back()->errorText()));
-        addTerminal(folder, QStringLiteral("T%1").arg(i, 2, 10, QLatin1Char('0')),
-                    terminals.back()->port(), QStringLiteral("127.0.0.1"));
     }
-    const ChildRun run =
-        runChild({binDir() + QStringLiteral("/selvanor"), QStringLiteral("collect"),
-                  QStringLiteral("--folder"), folder, QStringLiteral("--all")});
-    // The same live terminals alone, to tell what the dead ones cost.
-    QTemporaryDir liveDir;
-    const QString liveFolder = newStore(liveDir, "veriDosya2=1\r\n");
-    int live = 0;
-    for (int i = 0; i < total; ++i) {
-        if (i % (total / std::max(dead, 1)) == 0 && i / (total / std::max(dead, 1)) < dead)
-            continue;
-        addTerminal(liveFolder, QStringLiteral("T%1").arg(i, 2, 10, QLatin1Char('0')),
-                    terminals[static_cast<size_t>(i)]->port(), QStringLiteral("127.0.0.1"));
-        ++live;
-    }
-    const ChildRun liveRun =
-        runChild({binDir() + QStringLiteral("/selvanor"), QStringLiteral("collect"),
-                  QStringLiteral("--folder"), liveFolder, QStringLiteral("--all")});
-    const int workers = 8;
-    const ChildRun parallel =
-        runChild({binDir() + QStringLiteral("/selvanor"), QStringLiteral("collect"),
-                  QStringLiteral("--folder"), folder, QStringLiteral("--all"),
-                  QStringLiteral("--parallel"), QString::number(workers)});
-    // veri.txt now holds the sequential run's lines, then the parallel run's.
-    QFile veri(folder + QStringLiteral("veri.txt"));
-    veri.open(QIODevice::ReadOnly);
-    const QByteArray both = veri.readAll();
-    const bool same = both.size() % 2 == 0 && !both.isEmpty() &&
-                      both.left(both.size() / 2) == both.mid(both.size() / 2);
-    out << QStringLiteral("--parallel %1: %2 s, exit status %3, speed-up %4; its lines equal "
-                          "the sequential run's: %5\n")
-               .arg(workers)
-               .arg(parallel.seconds, 0, 'f', 2)
-               .arg(parallel.status)
-               .arg(run.seconds / parallel.seconds, 0, 'f', 1)
-               .arg(same ? QStringLiteral("yes") : QStringLiteral("NO"));
-    out << QStringLiteral("%1 terminals (%2 dead, %3 records each): %4 s, exit status %5; "
-                          "the %6 live ones alone: %7 s; each dead one costs %8 s\n")
+    // Each run writes into a store of its own, listing the given terminals.
+    auto collect = [&](bool withDead, int workers, QByteArray* veri) {
+        QTemporaryDir dir;
+        const QString folder = newStore(dir, "veriDosya2=1\r\n");
+        for (int i = 0; i < total; ++i) {
+            if (withDead || !isDead(i, total, dead))
+                addTerminal(folder, QStringLiteral("T%1").arg(i, 2, 10, QLatin1Char('0')),
+                            terminals[static_cast<size_t>(i)]->port(), QStringLiteral("127.0.0.1"));
+        }
+        QStringList args{binDir() + QStringLiteral("/selvanor"), QStringLiteral("collect"),
+                         QStringLiteral("--folder"), folder, QStringLiteral("--all")};
+        if (workers > 0)
+            args << QStringLiteral("--parallel") << QString::number(workers);
+        const ChildRun run = runChild(args);
+        if (veri)
+            *veri = contents(folder + QStringLiteral("veri.txt"));
+        return run;
+    };
+    QByteArray plainLines;
+    const ChildRun plain = collect(true, 0, &plainLines);
+    const ChildRun liveOnly = collect(false, 0, nullptr);
+    out << QStringLiteral("%1 terminals (%2 dead, %3 records each): plain run %4 s, exit status "
+                          "%5; the %6 live ones alone %7 s; each dead one costs %8 s\n")
                .arg(total)
                .arg(dead)
                .arg(recordsEach)
-               .arg(run.seconds, 0, 'f', 2)
-               .arg(run.status)
-               .arg(live)
-               .arg(liveRun.seconds, 0, 'f', 2)
-               .arg((run.seconds - liveRun.seconds) / std::max(dead, 1), 0, 'f', 2);
+               .arg(plain.seconds, 0, 'f', 2)
+               .arg(plain.status)
+               .arg(total - dead)
+               .arg(liveOnly.seconds, 0, 'f', 2)
+               .arg((plain.seconds - liveOnly.seconds) / std::max(dead, 1), 0, 'f', 2);
+    bool same = true;
+    for (const int workers : {1, 4, 8, 16}) {
+        QByteArray lines;
+        const ChildRun run = collect(true, workers, &lines);
+        same = same && lines == plainLines;
+        out << QStringLiteral("  --parallel %1: %2 s, exit status %3, speed-up %4; lines equal "
+                              "the plain run's: %5\n")
+                   .arg(workers, 2)
+                   .arg(run.seconds, 0, 'f', 2)
+                   .arg(run.status)
+                   .arg(plain.seconds / run.seconds, 0, 'f', 1)
+                   .arg(lines == plainLines ? QStringLiteral("yes") : QStringLiteral("NO"));
+        out.flush();
+    }
+    return same;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int records = args.size() > 1 ? args.at(1).toInt() : 200000;
-    const int total = args.size() > 2 ? args.at(2).toInt() : 50;
-    const int dead = args.size() > 3 ? args.at(3).toInt() : 10;
-    const bool complete = singleTerminal(records);
+    QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QLatin1String("--scaling")) {
+        const int pairs = args.size() > 1 ? args.at(1).toInt() : 5;
+        bool complete = true;
+        for (const int records : {10000, 200000, 1000000})
+            complete = reportSingle(records, pairs) && complete;
+        return complete ? 0 : 1;
+    }
+    const int records = args.size() > 0 ? args.at(0).toInt() : 200000;
+    const int total = args.size() > 1 ? args.at(1).toInt() : 50;
+    const int dead = args.size() > 2 ? args.at(2).toInt() : 10;
+    const int pairs = args.size() > 3 ? args.at(3).toInt() : 20;
+    bool complete = reportSingle(records, pairs);
     if (total > 0)
-        manyTerminals(total, dead, 1000);
+        complete = manyTerminals(total, dead, 1000) && complete;
     return complete ? 0 : 1;
 }

@@ -1,11 +1,12 @@
 // Uploading the cards of N listed people (default 10,000) to one emulated terminal of each
-// family, against N request-answer round trips of the same sizes over a plain loopback socket
-// in the same run. Run by hand: build/bin/bench_credentials [N] [--family control|sdk];
-// --smoke runs 200 people.
-
+// family, alternated PAIRS times (default 10) with N request-answer round trips of the control
+// family's sizes over a plain loopback socket to a child process, in the same run; min and
+// median of the ratio. Run by hand: build/bin/bench_credentials [N] [--pairs P]
+// [--family control|sdk]; --smoke runs 200 people, two pairs.
 #include "credential_run.h"
 #include "emulator_process.h"
 #include "prompt.h"
+#include "side_by_side.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -90,20 +91,13 @@ double plainRoundTrips(int rounds, std::size_t requestSize, std::size_t answerSi
     return seconds;
 }
 
-// Seconds for the listed-persons upload of people cards to one emulated terminal; -1 when a
-// card was not stored.
-double upload(const QString& family, const QString& deviceType, int people) {
-    EmulatorProcess emulator;
-    EmulatorOptions options;
-    options.family = family;
-    if (!emulator.start(EmulatorProcess::defaultState(), options)) {
-        QTextStream(stderr) << emulator.errorText() << '\n';
-        return -1;
-    }
+// Seconds for the listed-persons upload of people cards to the emulated terminal on port; -1
+// when a card was not stored.
+double upload(quint16 port, const QString& deviceType, int people) {
     TerminalValues terminal;
     terminal.ad = QStringLiteral("Bench");
     terminal.source = QStringLiteral("127.0.0.1");
-    terminal.port = QString::number(emulator.port());
+    terminal.port = QString::number(port);
     terminal.deviceNum = QStringLiteral("1");
     terminal.commPassword = QStringLiteral("0");
     terminal.cihaztipi = deviceType;
@@ -139,25 +133,42 @@ int main(int argc, char** argv) {
         only = args.value(at + 1);
         args.remove(at, 2);
     }
-    const int people = args.contains(QLatin1String("--smoke")) ? 200
-                       : args.isEmpty()                        ? 10000
-                                                               : args.first().toInt();
+    int pairs = 10;
+    if (const qsizetype at = args.indexOf(QLatin1String("--pairs")); at >= 0) {
+        pairs = args.value(at + 1).toInt();
+        args.remove(at, 2);
+    }
+    const bool smoke = args.contains(QLatin1String("--smoke"));
+    const int people = smoke ? 200 : args.isEmpty() ? 10000 : args.first().toInt();
+    if (smoke)
+        pairs = 2;
     QTextStream out(stdout);
-    // Request and answer sizes of one card write of the control family (frame of 20 payload
-    // bytes, empty answer).
-    const double plain = plainRoundTrips(people, 38, 18);
-    out << "people: " << people << "\nplain loopback round trips: " << plain << " s" << Qt::endl;
+    out << "people: " << people << Qt::endl;
     int failures = 0;
     for (const auto& [family, type] : {std::pair{"control", "SelvanoNorvi"}, {"sdk", "SelvanoR"}}) {
         if (!only.isEmpty() && only != QLatin1String(family))
             continue;
-        const double seconds = upload(QLatin1String(family), QLatin1String(type), people);
-        if (seconds < 0) {
-            ++failures;
-            out << type << ": FAILED" << Qt::endl;
-            continue;
+        EmulatorProcess emulator;
+        EmulatorOptions options;
+        options.family = QLatin1String(family);
+        if (!emulator.start(EmulatorProcess::defaultState(), options)) {
+            QTextStream(stderr) << emulator.errorText() << '\n';
+            return 1;
         }
-        out << type << ": " << seconds << " s, ratio " << seconds / plain << Qt::endl;
+        SideBySide figures;
+        for (int pair = 0; pair < pairs; ++pair) {
+            const double seconds = upload(emulator.port(), QLatin1String(type), people);
+            // Request and answer sizes of one card write of the control family (frame of 20
+            // payload bytes, empty answer).
+            const double plain = plainRoundTrips(people, 38, 18);
+            if (seconds < 0) {
+                ++failures;
+                out << type << ": FAILED" << Qt::endl;
+                break;
+            }
+            figures.add(seconds, plain);
+        }
+        out << type << ", upload against plain round trips: " << figures.summary() << Qt::endl;
     }
     return failures == 0 ? 0 : 1;
 }

@@ -15,13 +15,6 @@
 
 namespace {
 
-// The record memo has no place on the command line: the lines are in the record files.
-class DiscardSink : public LineSink {
-public:
-    void clear() override {}
-    void addLine(const QString&) override {}
-};
-
 int usage() {
     std::fputs("usage: selvanor collect [--folder DIR] --all [--parallel N (1-64)]\n"
                "       selvanor collect [--folder DIR] --terminal NAME\n",
@@ -34,7 +27,7 @@ int collectAll(const QString& folder, int workers, ConsolePrompt& prompt) {
     DeviceSession session;
     std::atomic<bool> runFlag{true};
     StdoutSink memo3;
-    DiscardSink memo4;
+    DiscardSink memo4; // the lines are in the record files
     NullProgress progress;
     try {
         CollectionRun run(folder, readOptions(settingsFilePath(folder)));

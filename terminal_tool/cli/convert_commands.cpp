@@ -13,13 +13,6 @@ public:
     void message(const QString& text) override { error(text); }
 };
 
-// The converted lines are in veri.txt; only their number is printed.
-class DiscardSink : public LineSink {
-public:
-    void clear() override {}
-    void addLine(const QString&) override {}
-};
-
 } // namespace
 
 int runConvert(const QString& folder, const QStringList& args) {
@@ -29,7 +22,7 @@ int runConvert(const QString& folder, const QStringList& args) {
     }
     applyConversionTextFormats(processTextFormats());
     ConvertPrompt prompt;
-    DiscardSink memo;
+    DiscardSink memo; // the converted lines are in veri.txt; only their number is printed
     NullProgress progress;
     const std::optional<int> lines = convertExportFile(
         folder, args.first().trimmed(), processTextFormats(), prompt, memo, progress);

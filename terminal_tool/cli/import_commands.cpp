@@ -7,6 +7,7 @@
 #include "csv_export.h"
 #include "ini_file.h"
 #include "options.h"
+#include "prompt.h"
 #include "terminal_registry.h"
 
 #include <QDir>
@@ -190,15 +191,22 @@ QStringList copyOldSettings(const QString& oldIni, const QString& newIni) {
     return copied;
 }
 
-int runImport(const QString& folder, const QStringList& args) {
-    if (args.size() != 1 || args.first().startsWith(QLatin1String("-")))
-        return usage();
-    const QDir old(args.first());
-    ConsolePrompt prompt;
-    StdoutSink out;
+QString findOldFile(const QString& oldFolder, const QString& name) {
+    const QDir folder(oldFolder);
+    if (QFileInfo(folder.filePath(name)).isFile())
+        return folder.filePath(name);
+    // Name filters match without regard to letter case unless told otherwise.
+    const QStringList found = folder.entryList({name}, QDir::Files | QDir::Hidden, QDir::Name);
+    return found.isEmpty() ? folder.filePath(name) : folder.filePath(found.first());
+}
+
+bool importOldInstallation(const QString& folder, const QString& oldFolder, Prompt& prompt,
+                           LineSink& out) {
+    bool whole = true;
+    const QString mdb = findOldFile(oldFolder, QStringLiteral("Data.mdb"));
     try {
-        const QList<TerminalRecord> rows = terminalsFromTable(
-            readAccessTable(old.filePath(QStringLiteral("Data.mdb")), QStringLiteral("Terminal")));
+        const QList<TerminalRecord> rows =
+            terminalsFromTable(readAccessTable(mdb, QStringLiteral("Terminal")));
         QString error;
         if (!TerminalRegistry::createStore(folder, &error))
             fail(error);
@@ -208,16 +216,37 @@ int runImport(const QString& folder, const QStringList& args) {
                            .arg(counts.imported)
                            .arg(counts.skipped)
                            .arg(counts.failed));
-        const QString oldIni = old.filePath(QStringLiteral("Settings.ini"));
-        if (QFileInfo::exists(oldIni)) {
-            const QStringList copied = copyOldSettings(oldIni, settingsFilePath(folder));
-            prompt.message(copied.isEmpty() ? QStringLiteral("Settings.ini: aktarılacak ayar yok.")
-                                            : QStringLiteral("Settings.ini ayarları aktarıldı: %1")
-                                                  .arg(copied.join(QStringLiteral(", "))));
-        }
-        return counts.failed > 0 ? 1 : 0;
+        whole = counts.failed == 0;
     } catch (const std::exception& e) {
-        prompt.error(QString::fromUtf8(e.what()));
-        return 1;
+        prompt.error(QStringLiteral("Terminal listesi aktarılamadı (%1): %2")
+                         .arg(QFileInfo(mdb).fileName(), QString::fromUtf8(e.what())));
+        whole = false;
     }
+    // The settings do not depend on the terminal list: they are taken over either way.
+    const QString oldIni = findOldFile(oldFolder, QStringLiteral("Settings.ini"));
+    if (!QFileInfo(oldIni).isFile()) {
+        prompt.message(QStringLiteral("Settings.ini bulunamadı: ayar aktarılmadı."));
+        return whole;
+    }
+    try {
+        const QStringList copied = copyOldSettings(oldIni, settingsFilePath(folder));
+        prompt.message(
+            copied.isEmpty()
+                ? QStringLiteral("%1: aktarılacak ayar yok.").arg(QFileInfo(oldIni).fileName())
+                : QStringLiteral("%1 ayarları aktarıldı: %2")
+                      .arg(QFileInfo(oldIni).fileName(), copied.join(QStringLiteral(", "))));
+    } catch (const std::exception& e) {
+        prompt.error(QStringLiteral("Ayarlar aktarılamadı (%1): %2")
+                         .arg(QFileInfo(oldIni).fileName(), QString::fromUtf8(e.what())));
+        whole = false;
+    }
+    return whole;
+}
+
+int runImport(const QString& folder, const QStringList& args) {
+    if (args.size() != 1 || args.first().startsWith(QLatin1String("-")))
+        return usage();
+    ConsolePrompt prompt;
+    StdoutSink out;
+    return importOldInstallation(folder, args.first(), prompt, out) ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 class LineSink;
+class Prompt;
 class TerminalRegistry;
 
 // A table as mdb-export prints it: the column names and the rows' values as text.
@@ -47,3 +48,16 @@ ImportCounts importTerminals(TerminalRegistry& registry, const QList<TerminalRec
 // (created when missing; its other lines stay). Returns "Section/key" of each copied key.
 // Throws std::runtime_error when a file cannot be read or written.
 QStringList copyOldSettings(const QString& oldIni, const QString& newIni);
+
+// The file of that name in the old folder whatever its letter case (the old program ran on
+// Windows, so a copied folder may hold DATA.MDB or settings.ini); the exact spelling first.
+// The exact path when no file matches.
+QString findOldFile(const QString& oldFolder, const QString& name);
+
+// selvanor import: the terminals of oldFolder's Data.mdb into folder's Data.db (made when
+// missing), then the settings of its Settings.ini into folder's, each part on its own: the
+// settings are copied even when the terminal table cannot be read. Each part's outcome or
+// failure is told through prompt, one line per terminal on out. True when both went through
+// whole (every terminal added or already there).
+bool importOldInstallation(const QString& folder, const QString& oldFolder, Prompt& prompt,
+                           LineSink& out);

@@ -4,20 +4,16 @@
 #include "prompt.h"
 
 #include <QDir>
-#include <QHash>
 #include <QStringList>
+#include <optional>
 
 namespace {
 
 constexpr int ReadRecordsCode = 13; // GetDeviceData: records; SetDeviceData: clear them all
 constexpr int LineBatchForProgress = 4096;
 
-// A record as the terminal holds it; equal keys are the same punch.
-QString recordKey(const IRecordExt& record) {
-    return record.EnrollNumber + QLatin1Char('|') +
-           QString::number(record.RecordTime.toSecsSinceEpoch()) + QLatin1Char('|') +
-           QString::number(record.TerminalNumber) + QLatin1Char('|') +
-           QString::number(record.StateCode);
+std::int64_t startOfDay(const QDate& date) {
+    return wire::wallSeconds(QDateTime(date, QTime(0, 0)));
 }
 
 } // namespace
@@ -42,10 +38,11 @@ void ReadRange::writeRequest(ByteVector& extraProperty, ByteVector& extraData) c
 }
 
 RecordTransfer::RecordTransfer(DeviceSession& session, const ReadRange& range, Progress& progress)
-    : session_(session), range_(range), progress_(progress) {}
+    : session_(session), range_(range), rangeFirst_(startOfDay(range.start)),
+      rangeEnd_(startOfDay(range.end.addDays(1))), progress_(progress) {}
 
 bool RecordTransfer::readRange(const ReadRange& range, ByteVector& extraProperty,
-                               ByteVector& extraData, std::vector<IRecordExt>& records) {
+                               ByteVector& extraData, int& count) {
     range.writeRequest(extraProperty, extraData);
     TDeviceConnection& connection = session_.connection();
     connection.setProgressHandler(
@@ -56,26 +53,45 @@ bool RecordTransfer::readRange(const ReadRange& range, ByteVector& extraProperty
     } reset{connection};
     if (!connection.GetDeviceData(ReadRecordsCode, extraProperty, session_.device(), extraData))
         return false;
-    records = session_.tools().BytesToRecords(extraData);
+    wire::RecordReader reader(extraData);
+    wire::RecordView record;
+    count = 0;
+    while (reader.next(record))
+        ++count;
     return true;
 }
 
 bool RecordTransfer::read(ByteVector& extraProperty, ByteVector& extraData) {
-    records_.clear();
+    received_ = 0;
+    answer_.clear();
+    if (!readRange(range_, extraProperty, extraData, received_))
+        return false;
+    answer_.swap(extraData);
     // An empty answer says what a refusal says: nothing to take from this terminal.
-    return readRange(range_, extraProperty, extraData, records_) && !records_.empty();
+    return received_ > 0;
+}
+
+void RecordTransfer::addLine(RecordFiles& files, const RecordLineFormatter& formatter,
+                             LineSink& memo4, const wire::RecordView& record) {
+    QByteArray& lines = files.lines();
+    const qsizetype at = lines.size();
+    formatter.appendLine(lines, record);
+    if (memo4.keepsLines())
+        memo4.addLine(QString::fromUtf8(lines.constData() + at, lines.size() - at - 2));
+    files.linesAdded();
 }
 
 void RecordTransfer::write(RecordFiles& files, const RecordLineFormatter& formatter,
                            LineSink& memo4) {
     files.lock();
-    const qint64 total = static_cast<qint64>(records_.size());
-    for (qint64 i = 0; i < total; ++i) {
-        const QString line = formatter.line(records_[static_cast<size_t>(i)]);
-        memo4.addLine(line);
-        files.appendLine(line);
-        if ((i + 1) % LineBatchForProgress == 0)
-            progress_.step(i + 1, total);
+    const qint64 total = received_;
+    qint64 done = 0;
+    wire::RecordReader reader(answer_);
+    wire::RecordView record;
+    while (reader.next(record)) {
+        addLine(files, formatter, memo4, record);
+        if (++done % LineBatchForProgress == 0)
+            progress_.step(done, total);
     }
     files.sync();
     files.unlock();
@@ -89,28 +105,51 @@ RecordTransfer::ClearResult RecordTransfer::clear(ByteVector& extraProperty, Byt
     if (!session_.BeginDeviceWork(extraProperty, nullptr))
         return ClearResult::BusyRefused;
     // The clear removes every record on the terminal: look at all of them first.
-    std::vector<IRecordExt> all;
-    extraData = NewByteVector(6); // the first read left its answer here
-    if (!readRange(ReadRange::whole(), extraProperty, extraData, all))
+    extraData = NewByteVector(6);
+    int checked = 0;
+    if (!readRange(ReadRange::whole(), extraProperty, extraData, checked))
         return ClearResult::Refused;
-    QHash<QString, int> written;
-    written.reserve(static_cast<qsizetype>(records_.size()));
-    for (const IRecordExt& record : records_)
-        ++written[recordKey(record)];
+    // Both answers come in time order, so the records already written are found by walking
+    // them side by side: each second's punches of the first answer are matched, one for one,
+    // against the same second's punches of the check.
+    wire::RecordReader written(answer_);
+    wire::RecordView next;
+    bool haveWritten = written.next(next);
+    std::vector<wire::RecordView> sameSecond; // the first answer's punches of that second
+    std::vector<bool> matched;
+    std::optional<std::int64_t> at;
     QStringList outside;
     files.lock();
-    for (const IRecordExt& record : all) {
-        const auto it = written.find(recordKey(record));
-        if (it != written.end() && it.value() > 0) {
-            --it.value();
-            continue;
+    wire::RecordReader all(extraData);
+    wire::RecordView record;
+    while (all.next(record)) {
+        if (at != record.seconds) {
+            at = record.seconds;
+            sameSecond.clear();
+            while (haveWritten && next.seconds < record.seconds)
+                haveWritten = written.next(next);
+            while (haveWritten && next.seconds == record.seconds) {
+                sameSecond.push_back(next);
+                haveWritten = written.next(next);
+            }
+            matched.assign(sameSecond.size(), false);
         }
-        const QString line = formatter.line(record);
-        if (range_.contains(record.RecordTime.date())) {
-            memo4.addLine(line);
-            files.appendLine(line);
+        bool found = false;
+        for (std::size_t i = 0; i < sameSecond.size() && !found; ++i) {
+            if (!matched[i] && sameSecond[i].samePunch(record)) {
+                matched[i] = true;
+                found = true;
+            }
+        }
+        if (found)
+            continue;
+        if (record.seconds >= rangeFirst_ && record.seconds < rangeEnd_) {
+            addLine(files, formatter, memo4, record);
         } else {
-            outside << line;
+            QByteArray line;
+            formatter.appendLine(line, record);
+            line.chop(2);
+            outside << QString::fromUtf8(line);
         }
     }
     files.sync();

@@ -26,7 +26,6 @@ struct ReadRange {
     // Every date a read request can name, so that a check before clearing sees every record.
     static ReadRange whole();
 
-    bool contains(const QDate& date) const { return date >= start && date <= end; }
     // extraProperty 0, 0; extraData start and end as years since 2000, month, day.
     void writeRequest(ByteVector& extraProperty, ByteVector& extraData) const;
 };
@@ -43,7 +42,7 @@ public:
     // Writes the request and reads; false when the terminal refused (it holds no records).
     // Throws DeviceError when the link fails.
     bool read(ByteVector& extraProperty, ByteVector& extraData);
-    int received() const { return static_cast<int>(records_.size()); }
+    int received() const { return received_; }
 
     // Each record's line to memo4, then to the record files; then every file is put on disk.
     void write(RecordFiles& files, const RecordLineFormatter& formatter, LineSink& memo4);
@@ -55,13 +54,21 @@ public:
                       const RecordLineFormatter& formatter, LineSink& memo4, const QString& folder);
 
 private:
+    // The answer is left in extraData and checked whole, so a malformed one writes nothing.
     bool readRange(const ReadRange& range, ByteVector& extraProperty, ByteVector& extraData,
-                   std::vector<IRecordExt>& records);
+                   int& count);
+    void addLine(RecordFiles& files, const RecordLineFormatter& formatter, LineSink& memo4,
+                 const wire::RecordView& record);
 
     DeviceSession& session_;
     ReadRange range_;
+    std::int64_t rangeFirst_; // the range as wall-clock seconds: first one and one past the end
+    std::int64_t rangeEnd_;
     Progress& progress_;
-    std::vector<IRecordExt> records_;
+    // The first read's answer as it came: the records are walked from it, never held as
+    // objects, so memory does not grow with the log beyond its few bytes per record.
+    ByteVector answer_;
+    int received_ = 0;
 };
 
 // "Verileri Aktar" on the connected terminal.

@@ -6,10 +6,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -75,12 +77,21 @@ void RecordFile::appendLine(const QByteArray& line) {
 void RecordFile::writeBuffer() {
     if (buffer_.isEmpty())
         return;
+    // Cleared first: a failed piece is taken back from the file, and must not be tried again.
+    const QByteArray piece = std::exchange(buffer_, QByteArray());
+    buffer_.reserve(BufferLimit);
+    writeLines(piece.constData(), piece.size());
+}
+
+void RecordFile::writeLines(const char* data, qsizetype size) {
+    if (size == 0)
+        return;
+    writeBuffer();
     // Where the file ended before this piece: a piece that cannot be written whole (disk full)
     // is taken back, so the file never ends in half a line.
     struct stat st {};
     const off_t before = ::fstat(fd_, &st) == 0 ? st.st_size : -1;
-    const char* data = buffer_.constData();
-    qsizetype left = buffer_.size();
+    qsizetype left = size;
     while (left > 0) {
         const ssize_t n = ::write(fd_, data, static_cast<size_t>(left));
         if (n < 0 && errno == EINTR)
@@ -91,13 +102,11 @@ void RecordFile::writeBuffer() {
             if (before >= 0 && locked_) {
                 [[maybe_unused]] const int ignored = ::ftruncate(fd_, before);
             }
-            buffer_.clear();
             throw RecordFileError(text);
         }
         data += n;
         left -= n;
     }
-    buffer_.clear();
 }
 
 void RecordFile::sync() {
@@ -125,6 +134,15 @@ RecordFiles::RecordFiles(const QString& folder, bool secondFile, const QDate& to
         files_.push_back(std::move(second));
 }
 
+RecordFiles::~RecordFiles() {
+    // Lines handed over on an error path still belong in the files; failures cannot be
+    // reported here.
+    try {
+        writeLines();
+    } catch (const RecordFileError&) {
+    }
+}
+
 QString RecordFiles::backupFileName(const QDate& today) {
     return today.toString(QStringLiteral("MMyyyy")) + QStringLiteral(".txt");
 }
@@ -135,17 +153,44 @@ void RecordFiles::lock() {
 }
 
 void RecordFiles::unlock() {
+    writeLines();
     for (auto& file : files_)
         file->unlock();
 }
 
 void RecordFiles::appendLine(const QString& line) {
-    const QByteArray bytes = line.toUtf8();
-    for (auto& file : files_)
-        file->appendLine(bytes);
+    lines_ += line.toUtf8();
+    lines_ += "\r\n";
+    linesAdded();
+}
+
+void RecordFiles::linesAdded() {
+    if (lines_.size() >= BufferLimit)
+        writeLines();
+}
+
+void RecordFiles::writeLines() {
+    if (lines_.isEmpty())
+        return;
+    // Taken out first: lines a failing file did not take are not offered again.
+    const QByteArray piece = std::exchange(lines_, QByteArray());
+    lines_.reserve(BufferLimit + 4096);
+    // A file that fails does not keep the lines from the others; the first failure is raised.
+    std::exception_ptr failure;
+    for (auto& file : files_) {
+        try {
+            file->writeLines(piece.constData(), piece.size());
+        } catch (const RecordFileError&) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void RecordFiles::sync() {
+    writeLines();
     for (auto& file : files_)
         file->sync();
 }

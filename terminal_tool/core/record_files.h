@@ -32,6 +32,9 @@ public:
     // Adds the line (as UTF-8) and a carriage return and line feed.
     void appendLine(const QString& line) { appendLine(line.toUtf8()); }
     void appendLine(const QByteArray& line);
+    // Writes whole lines (each ending in CR LF) after what was appended before, in one piece
+    // where the system allows, so a kill leaves whole lines.
+    void writeLines(const char* data, qsizetype size);
     void sync();
     QString path() const { return path_; }
 
@@ -49,6 +52,9 @@ public:
     // Opens veri.txt, veri2.txt when secondFile, and yedek_selvanor/<mmyyyy>.txt for the month
     // of today (the folder is created when missing), all in folder. Throws RecordFileError.
     RecordFiles(const QString& folder, bool secondFile, const QDate& today);
+    ~RecordFiles();
+    RecordFiles(const RecordFiles&) = delete;
+    RecordFiles& operator=(const RecordFiles&) = delete;
 
     static QString backupFileName(const QDate& today);
 
@@ -57,11 +63,18 @@ public:
     void unlock();
     // The line goes to veri.txt, then the backup file, then veri2.txt.
     void appendLine(const QString& line);
+    // Where lines are built for every file at once: whole lines, each ending in CR LF. After
+    // adding to it, call linesAdded(), which writes it out once it is large.
+    QByteArray& lines() { return lines_; }
+    void linesAdded();
     // Flushes and fsyncs every file; throws RecordFileError when one cannot be written.
     void sync();
 
 private:
+    void writeLines();
+
     std::vector<std::unique_ptr<RecordFile>> files_; // veri.txt, backup, veri2.txt
+    QByteArray lines_;
 };
 
 // Keeps records dated outside the read range that a clear would otherwise lose:

@@ -4,6 +4,9 @@
 
 #include "text_formats.h"
 
+#include "wire_codec.h"
+
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <vector>
@@ -48,10 +51,15 @@ public:
     RecordLineFormatter(Format format, const QString& ip, int blanksBeforeIp,
                         const TextFormats& formats);
 
+    // Appends the record's line, as UTF-8, and CR LF. Lines are built straight into the
+    // buffer the record files share: no string and no date per record.
+    void appendLine(QByteArray& out, const wire::RecordView& record) const;
+    // The line alone (no CR LF).
     QString line(const IRecordExt& record) const;
 
 private:
     Format format_;
-    QString ipSuffix_; // the blanks and the address
-    DateTimePattern time_;
+    QByteArray ipSuffix_; // the blanks and the address
+    QByteArray dateSeparator_;
+    QByteArray timeSeparator_;
 };

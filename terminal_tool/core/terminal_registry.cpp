@@ -1,5 +1,7 @@
 #include "terminal_registry.h"
 
+#include "owner_only.h"
+
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +32,17 @@ const char* kTerminalTable = "CREATE TABLE Terminal ("
                              "ComPort TEXT, ComBaud TEXT, Ip TEXT, NetPort INTEGER, Sifre TEXT)";
 const char* kEnrollInfoTable = "CREATE TABLE ENROLLINFO ("
                                "No INTEGER, EnNo TEXT, Fp TEXT, Priv TEXT)";
+
+// SQLite makes a missing file with the umask's permissions; the empty owner-only file made
+// first is taken as a new database, and its journals get the same permissions.
+bool createOwnerOnly(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !restrictToOwner(file, path)) {
+        *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
 
 bool runScript(const QString& path, const QStringList& statements, QString* error) {
     const QString name = QStringLiteral("create-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
@@ -97,10 +110,15 @@ bool TerminalRegistry::createStore(const QString& folder, QString* error, QStrin
         {data, {QLatin1String(kTerminalTable), QLatin1String(kEnrollInfoTable)}},
         {log, {QStringLiteral("CREATE TABLE Log (ID INTEGER PRIMARY KEY, Text TEXT)")}},
     };
+    // The terminal passwords of a list made before it was owner-only are narrowed too.
+    if (!restrictToOwner(data)) {
+        *error = QStringLiteral("%1: izinler daraltılamadı").arg(data);
+        return false;
+    }
     for (const auto& [path, statements] : files) {
         if (QFileInfo::exists(path))
             continue;
-        if (!runScript(path, statements, error)) {
+        if (!createOwnerOnly(path, error) || !runScript(path, statements, error)) {
             QFile::remove(path); // a half-made store would pass for an existing one next time
             return false;
         }

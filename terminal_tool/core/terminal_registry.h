@@ -18,9 +18,10 @@ public:
     TerminalRegistry(const TerminalRegistry&) = delete;
     TerminalRegistry& operator=(const TerminalRegistry&) = delete;
 
-    // Makes Data.db (tables Terminal and ENROLLINFO) and Log.db in folder where missing;
-    // an existing file is never changed. False with a reason on failure; created lists the
-    // files made.
+    // Makes Data.db (tables Terminal and ENROLLINFO) and Log.db in folder where missing, both
+    // owner-only (0600); an existing file's content is never changed, but an existing Data.db
+    // readable by others is narrowed to its owner (it holds the terminal passwords). False with
+    // a reason on failure; created lists the files made.
     static bool createStore(const QString& folder, QString* error, QStringList* created = nullptr);
 
     // "select * from Terminal order by Terminal"

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -134,11 +135,15 @@ QString signalText(int signal) {
     }
 }
 
-QString defaultReaderPath() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/selvanor-xls-reader");
-}
-
 } // namespace
+
+QString workbookReaderPath(const QString& programFolder) {
+    const QString name = QStringLiteral("selvanor-xls-reader");
+    const QDir folder(programFolder);
+    if (QFileInfo::exists(folder.filePath(name)))
+        return folder.filePath(name);
+    return QDir::cleanPath(folder.filePath(QStringLiteral(SELVANO_HELPER_FROM_BIN "/") + name));
+}
 
 bool readerMemoryIsLimited() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -204,7 +209,9 @@ Sheet readWorkbookSheet(const QString& path, const QString& sheetName,
     };
 
     QProcess reader;
-    reader.setProgram(options.readerPath.isEmpty() ? defaultReaderPath() : options.readerPath);
+    reader.setProgram(options.readerPath.isEmpty()
+                          ? workbookReaderPath(QCoreApplication::applicationDirPath())
+                          : options.readerPath);
     reader.setArguments({file, sheetName});
     reader.setStandardInputFile(QProcess::nullDevice());
     // RLIM_INFINITY leaves the address space as it is.

@@ -48,12 +48,16 @@ void checkSheetSize(qint64 rows, qint64 columns);
 Sheet parseReaderOutput(const QByteArray& output);
 
 struct WorkbookReaderOptions {
-    QString readerPath;                   // empty: selvanor-xls-reader next to the running program
+    QString readerPath;                   // empty: workbookReaderPath() of the running program
     qint64 memoryBytes = qint64(1) << 30; // address space of the child
     int cpuSeconds = 60;
     int wallSeconds = 120;
     qint64 outputBytes = qint64(256) << 20; // what the child may print
 };
+
+// The reader for a program in programFolder: beside it in a build tree, otherwise where the
+// package installs it (/usr/libexec/selvano for /usr/bin).
+QString workbookReaderPath(const QString& programFolder);
 
 // Whether the child's address space is limited: not in sanitizer builds, whose shadow memory
 // needs far more address space than any such limit allows.

@@ -5,6 +5,7 @@
 #include "tfrmgiris.h"
 #include "whole_transfer.h"
 #include "widget_prompt.h"
+#include "window_fit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -17,12 +18,17 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
+
+// The list and memo give up height first when the window is small.
+constexpr int kMinimumListHeight = 80;
 
 // The list view lvRecord as the operations see it; safe to use from their worker.
 class TreeRowView : public EnrollRowView {
@@ -126,8 +132,15 @@ TEnrollForm::TEnrollForm(Tfrmgiris& main) : QDialog(&main), main_(main) {
 TEnrollForm::~TEnrollForm() = default;
 
 void TEnrollForm::buildControls() {
-    auto* layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    // The pages are taller than a small or scaled screen: they scroll inside the window.
+    scroll_ = new QScrollArea;
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll_);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
     Label333 = new QLabel;
     QFont big = Label333->font();
     big.setPointSize(18);
@@ -141,6 +154,18 @@ void TEnrollForm::buildControls() {
     PageControl1->addTab(TabSheet1, QStringLiteral("TÜM DATA"));
     PageControl1->addTab(TabSheet2, QStringLiteral("TEK DATA"));
     layout->addWidget(PageControl1);
+    scroll_->setWidget(content);
+}
+
+void TEnrollForm::showEvent(QShowEvent* event) {
+    if (!placed_) {
+        // The whole content without scroll bars where the screen allows.
+        const QWidget* content = scroll_->widget();
+        placeOnScreen(*this, content->sizeHint() +
+                                 QSize(scroll_->verticalScrollBar()->sizeHint().width(), 0));
+        placed_ = true;
+    }
+    QDialog::showEvent(event);
 }
 
 QWidget* TEnrollForm::buildAllDataPage() {
@@ -173,7 +198,7 @@ QWidget* TEnrollForm::buildAllDataPage() {
     lvRecord->setStyleSheet(
         QStringLiteral("QTreeView::item { border: 1px solid #d0d0d0; border-top: none; "
                        "border-left: none; }"));
-    lvRecord->setMinimumSize(900, 300);
+    lvRecord->setMinimumHeight(kMinimumListHeight);
     layout->addWidget(lvRecord);
 
     btnSelectAll = button(QStringLiteral("Select All"), false);
@@ -190,7 +215,7 @@ QWidget* TEnrollForm::buildAllDataPage() {
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setFixedHeight(140);
+    Memo1->setMinimumHeight(kMinimumListHeight);
     layout->addWidget(Memo1);
 
     connect(btnGetAllEnrollData, &QPushButton::clicked, this,

@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 class QTreeWidget;
 class SingleUserOperations;
@@ -134,6 +135,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    // Opens at the size its pages want, within the screen.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();
@@ -158,4 +161,6 @@ private:
     std::unique_ptr<EnrollRowView> rows_;
     MemoSink* memo1Sink_ = nullptr;
     bool busy_ = false;
+    QScrollArea* scroll_ = nullptr;
+    bool placed_ = false;
 };

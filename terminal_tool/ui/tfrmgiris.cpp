@@ -9,6 +9,7 @@
 #include "tfrmyeni.h"
 #include "tfrmzil.h"
 #include "widget_prompt.h"
+#include "window_fit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStatusBar>
@@ -38,6 +40,9 @@ const QString kDisconnect = QStringLiteral("BAGLANTI_KES");
 // The grid's columns in their order, with their titles.
 const QStringList kGridColumns = {QStringLiteral("Terminal"), QStringLiteral("Tip"),
                                   QStringLiteral("IP")};
+// The size the window was designed at; it opens so where the screen allows.
+constexpr QSize kOriginalSize(780, 817);
+constexpr int kMinimumListHeight = 60;
 } // namespace
 
 Tfrmgiris::Tfrmgiris(TfrmDM& dm, Prompt& prompt, const QString& programFolder)
@@ -54,11 +59,12 @@ void Tfrmgiris::setWindows(Tfrmyeni* editor, TEnrollForm* enrollForm, Tfrmzil* b
 }
 
 void Tfrmgiris::buildControls() {
-    // Fixed single border with system menu and minimize box only.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
-    auto* central = new QWidget(this);
+    // The content scrolls when the screen is smaller than the content's minimum, so every
+    // control stays reachable on a small or scaled screen.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* central = new QWidget(scroll);
     auto* layout = new QVBoxLayout(central);
     auto button = [this](const QString& text) { return new QPushButton(text, this); };
     auto memo = [this] {
@@ -103,9 +109,10 @@ void Tfrmgiris::buildControls() {
     Memo3 = memo();
     Memo4 = memo();
     Edit1 = new QLineEdit(this);
-    Label2 =
-        new QLabel(QStringLiteral("csv uzantılı dosyayı 97-2003 foramtında execle dönüştür"), this);
-    Label3 = new QLabel(QStringLiteral("bu exceli aç, sayfa adını Sayfa1 yaz."), this);
+    Label2 = new QLabel(QStringLiteral("Terminalden USB ile alınan .csv dosyasını ya da Excel "
+                                       "97-2003 dosyasını (sayfa adı Sayfa1) seçin;"),
+                        this);
+    Label3 = new QLabel(QStringLiteral("kayıtlar veri.txt dosyasına eklenir."), this);
     statusLabel = new QLabel(this);
     folderLabel = new QLabel(this);
     memo3Sink = new MemoSink(Memo3);
@@ -153,11 +160,16 @@ void Tfrmgiris::buildControls() {
     convert->addWidget(Label2, 1, 0, 1, 2);
     convert->addWidget(Label3, 2, 0, 1, 2);
     layout->addLayout(convert);
-    setCentralWidget(central);
+    // The lists and memos give up height first when the window is small.
+    for (QAbstractScrollArea* area :
+         std::initializer_list<QAbstractScrollArea*>{DBGrid1, Memo3, Memo4})
+        area->setMinimumHeight(kMinimumListHeight);
+    scroll->setWidget(central);
+    setCentralWidget(scroll);
     statusBar()->addWidget(statusLabel, 1);
     statusBar()->addPermanentWidget(folderLabel);
-    statusBar()->setSizeGripEnabled(false);
-    setFixedSize(sizeHint().expandedTo(QSize(780, 680)));
+    // A long folder name is clipped rather than widening the window; its tip shows it whole.
+    folderLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     wire(BitBtn1, &Tfrmgiris::BitBtn1Click);
     wire(BitBtn2, &Tfrmgiris::BitBtn2Click);
@@ -187,7 +199,7 @@ void Tfrmgiris::wire(QAbstractButton* button, void (Tfrmgiris::*handler)()) {
 
 void Tfrmgiris::showEvent(QShowEvent* event) {
     if (!centred_ && screen()) {
-        move(screen()->availableGeometry().center() - rect().center());
+        placeOnScreen(*this, kOriginalSize);
         centred_ = true;
     }
     QMainWindow::showEvent(event);
@@ -206,6 +218,7 @@ void Tfrmgiris::FormCreate() {
     setWindowTitle(title());
     PageControl1->setCurrentIndex(0);
     folderLabel->setText(programFolder_);
+    folderLabel->setToolTip(programFolder_);
     setDeviceButtonsEnabled(false);
     TextFormats& formats = processTextFormats();
     formats.shortDateFormat = QStringLiteral("dd.mm.yyyy");
@@ -361,6 +374,17 @@ void Tfrmgiris::arrangeGrid() {
             break;
         }
     }
+}
+
+BarProgress* Tfrmgiris::newProgress() {
+    auto* progress = new BarProgress(ProgressBar1);
+    progress->setParent(this);
+    return progress;
+}
+
+void Tfrmgiris::finishProgress(BarProgress* progress) {
+    progress->deleteLater();
+    ProgressBar1->reset();
 }
 
 void Tfrmgiris::setDeviceButtonsEnabled(bool enabled) {

@@ -23,6 +23,7 @@ class QTabWidget;
 class QTableView;
 class Prompt;
 class MemoSink;
+class BarProgress;
 class TfrmDM;
 class Tfrmyeni;
 class Tfrmzil;
@@ -133,6 +134,11 @@ private:
     void buildControls();
     void wire(QAbstractButton* button, void (Tfrmgiris::*handler)());
     void arrangeGrid();
+    // A progress for ProgressBar1 that lives on the window thread until the work is over, so
+    // the bar's queued updates stay valid; finishProgress empties the bar again, so a full bar
+    // never tells of an earlier run.
+    BarProgress* newProgress();
+    void finishProgress(BarProgress* progress);
 
     TfrmDM& dm_;
     Prompt& prompt_;

@@ -17,12 +17,11 @@ void Tfrmgiris::Button3Click() {
     const TextFormats formats = processTextFormats();
     const QString file = Edit1->text().trimmed();
     const QString folder = programFolder_;
-    auto* progress = new BarProgress(ProgressBar1);
-    progress->setParent(this);
+    BarProgress* progress = newProgress();
     runInBackground(
         this, Button3, false, prompt_,
         [this, folder, file, formats, progress] {
             convertExportFile(folder, file, formats, prompt_, *memo4Sink, *progress);
         },
-        [progress] { progress->deleteLater(); });
+        [this, progress] { finishProgress(progress); });
 }

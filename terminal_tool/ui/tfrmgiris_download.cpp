@@ -9,30 +9,19 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-namespace {
-
-// Lives on the window thread until the work is over, so the bar's queued updates stay valid.
-BarProgress* newProgress(QProgressBar* bar) {
-    auto* progress = new BarProgress(bar);
-    progress->setParent(bar);
-    return progress;
-}
-
-} // namespace
-
 void Tfrmgiris::BitBtn5Click() {
     auto download =
         std::make_shared<AttendanceDownload>(session_, programFolder_, currentOptions());
-    BarProgress* progress = newProgress(ProgressBar1);
+    BarProgress* progress = newProgress();
     runSessionWork(
         BitBtn5, true,
         [this, download, progress] { download->run(prompt_, *memo4Sink, *progress); },
-        [progress] { progress->deleteLater(); });
+        [this, progress] { finishProgress(progress); });
 }
 
 void Tfrmgiris::BitBtn11Click() {
     auto run = std::make_shared<CollectionRun>(programFolder_, currentOptions());
-    BarProgress* progress = newProgress(ProgressBar1);
+    BarProgress* progress = newProgress();
     auto rowStarted = [this](int index, int total, const TerminalRecord& row) {
         const QString text = QStringLiteral("%1/%2: %3").arg(index + 1).arg(total).arg(row.name);
         runOnUiThread([this, index, text] {
@@ -46,7 +35,7 @@ void Tfrmgiris::BitBtn11Click() {
         [this, run, progress, rowStarted] {
             run->run(session_, runFlag, *memo3Sink, *memo4Sink, *progress, rowStarted);
         },
-        [progress] { progress->deleteLater(); });
+        [this, progress] { finishProgress(progress); });
 }
 
 void Tfrmgiris::BitBtn13Click() {

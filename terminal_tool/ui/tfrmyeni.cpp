@@ -5,9 +5,11 @@
 #include "tfrmdm.h"
 #include "tfrmgiris.h"
 #include "widget_prompt.h"
+#include "window_fit.h"
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,13 +82,23 @@ Tfrmyeni::Tfrmyeni(Tfrmgiris& main) : QDialog(&main), main_(main) {
     buttons->addStretch();
     buttons->addWidget(BitBtn2);
     buttons->addWidget(Button1);
+    // The two boxes share one place and keep their room while hidden, so the window keeps
+    // one size whatever the connection type.
+    auto* groups = new QGridLayout;
+    for (QGroupBox* box : {GroupBox1, GroupBox2}) {
+        QSizePolicy policy = box->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        box->setSizePolicy(policy);
+        groups->addWidget(box, 0, 0, Qt::AlignTop);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
-    layout->addWidget(GroupBox1);
-    layout->addWidget(GroupBox2);
+    layout->addLayout(groups);
     layout->addLayout(buttons);
-    // Fixed single border: the window takes the size its contents need.
+    // Fixed single border: the window takes the size its contents need, and is wide enough
+    // for its whole caption.
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    setMinimumWidth(captionWidth(*this));
 
     // Only the user's choice runs ComboBox1Change; choices made by the program do not.
     connect(ComboBox1, &QComboBox::activated, this,

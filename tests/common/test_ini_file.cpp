@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Turkish text as a Windows editor saves it (Windows-1254): "Şirket Ağı".
@@ -146,6 +148,37 @@ private Q_SLOTS:
         QVERIFY(!ini.save(&error));
         QVERIFY(!error.isEmpty());
         QVERIFY(!QFile::exists(dir.filePath("missing-folder/Settings.ini")));
+    }
+
+    // The file holds the database password: never readable by others, whatever the umask.
+    void savedFileIsOwnerOnly_data() {
+        QTest::addColumn<int>("before"); // -1: no file yet
+        QTest::addColumn<int>("after");
+        QTest::newRow("new file") << -1 << 0600;
+        QTest::newRow("world-readable file narrowed") << 0644 << 0600;
+        QTest::newRow("group-writable file narrowed") << 0664 << 0600;
+        QTest::newRow("owner-only stays") << 0600 << 0600;
+        QTest::newRow("stricter read-only kept") << 0400 << 0400;
+    }
+    void savedFileIsOwnerOnly() {
+        QFETCH(int, before);
+        QFETCH(int, after);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Settings.ini");
+        if (before >= 0) {
+            QVERIFY(writeFileBytes(path, "[MySql]\r\nPassword=eski\r\n"));
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), before) == 0);
+        }
+        const mode_t oldMask = ::umask(0); // the widest umask a user could have
+        IniFile ini(path);
+        QVERIFY(ini.load());
+        ini.setValue("MySql", "Password", "gizli");
+        QString error;
+        const bool saved = ini.save(&error);
+        ::umask(oldMask);
+        QVERIFY2(saved, qPrintable(error));
+        QCOMPARE(fileMode(path), after);
+        QVERIFY(readFileBytes(path).contains("Password=gizli"));
     }
 
     void unreadableFileIsAnError() {

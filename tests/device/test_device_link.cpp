@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -224,6 +226,35 @@ private Q_SLOTS:
         QVERIFY(std::is_sorted(records.begin(), records.end(), [](const auto& a, const auto& b) {
             return a.RecordTime < b.RecordTime;
         }));
+    }
+
+    // A serial port that cannot be opened as asked says why, in the system's words.
+    void serialPortFailuresSayWhy_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("unsupported baud rate")
+            << "/dev/null" << 12345 << int(DeviceError::Kind::Io) << "12345 baud";
+        QTest::newRow("no such device")
+            << "/dev/selvano-no-such-tty" << 9600 << int(DeviceError::Kind::Io)
+            << QString::fromLocal8Bit(std::strerror(ENOENT));
+        QTest::newRow("not a serial port") << "/dev/null" << 9600 << int(DeviceError::Kind::Io)
+                                           << QString::fromLocal8Bit(std::strerror(ENOTTY));
+    }
+    void serialPortFailuresSayWhy() {
+        QFETCH(QString, path);
+        QFETCH(int, baud);
+        QFETCH(int, kind);
+        QFETCH(QString, reason);
+        try {
+            openSerialTransport(path, baud);
+            QFAIL("opened");
+        } catch (const DeviceError& e) {
+            QCOMPARE(int(e.kind()), kind);
+            // The user's Turkish sentence carries the reason.
+            QVERIFY2(e.userText().contains(reason), qPrintable(e.userText()));
+        }
     }
 
     void deadPortFailsWithinTheTimeOut() {

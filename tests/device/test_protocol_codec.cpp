@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <ctime>
+#include <sys/stat.h>
 
 namespace {
 
@@ -375,6 +376,40 @@ private Q_SLOTS:
         QVERIFY(TEnrollFile::SaveAllEnrolls(path, {}));
         QVERIFY(TEnrollFile::LoadAllEnrolls(path, loaded));
         QVERIFY(loaded.empty());
+    }
+
+    // Enrollment files hold every user's fingerprints and passwords: owner-only, whatever
+    // the umask; a replaced file never gets wider than it was.
+    void enrollFilesAreOwnerOnly_data() {
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<int>("before"); // -1: no file yet
+        QTest::addColumn<int>("after");
+        QTest::newRow("new whole set") << true << -1 << 0600;
+        QTest::newRow("whole set replacing a readable file") << true << 0644 << 0600;
+        QTest::newRow("whole set keeps a stricter mode") << true << 0400 << 0400;
+        QTest::newRow("new single user") << false << -1 << 0600;
+        QTest::newRow("single user replacing a readable file") << false << 0666 << 0600;
+    }
+    void enrollFilesAreOwnerOnly() {
+        QFETCH(bool, all);
+        QFETCH(int, before);
+        QFETCH(int, after);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(all ? "allenroll.fpt" : "OD_42.db");
+        if (before >= 0) {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.close();
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), before) == 0);
+        }
+        const mode_t oldMask = ::umask(0);
+        const bool saved = all ? TEnrollFile::SaveAllEnrolls(path, {})
+                               : TEnrollFile::SaveOneEnroll(path, listUser());
+        ::umask(oldMask);
+        QVERIFY(saved);
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), after);
     }
 
     void badEnrollFilesLoadNothing_data() {

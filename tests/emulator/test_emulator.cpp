@@ -1,14 +1,25 @@
 // The emulator itself: its state file, faults given in the state file, generated records and
 // how it copes with noise, stalled peers and commands before a log-in, spoken to with raw frames
 // (in memory; the program itself over loopback TCP).
+#include "device_session.h"
+#include "emulator_device.h"
 #include "emulator_link.h"
 #include "emulator_process.h"
+#include "frame.h"
 #include "framed_link.h"
+#include "kept_answer.h"
 #include "sdk.h"
+#include "transport.h"
+#include "wire_codec.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QMap>
 #include <QTest>
+#include <csignal>
+#include <memory>
+#include <tuple>
 
 namespace {
 
@@ -89,7 +100,12 @@ private Q_SLOTS:
         QVERIFY(c.OpenConnection(d, emulator.connect()) > 0);
         ByteVector prop = NewByteVector(2);
         QVERIFY(c.SetDeviceData(13, prop, d, NewByteVector(6)));
-        const QJsonObject saved = emulator.state();
+        // The change is folded into the file, written whole, when the link ends.
+        c.CloseConnection();
+        QTRY_COMPARE(QFileInfo(emulator.statePath() + ".journal").size(), 0);
+        QFile file(emulator.statePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
         QCOMPARE(saved["site"].toString(), QStringLiteral("Fabrika 2"));
         QVERIFY(saved["records"].toArray().isEmpty());
         QCOMPARE(saved["clock"].toString(), QStringLiteral("2024-03-05 09:07:00"));
@@ -167,6 +183,105 @@ private Q_SLOTS:
         QCOMPARE(saved["comm_status"].toInt(), 0);
     }
 
+    // Changes go into the journal while the link is open and into the state file alone when
+    // the link ends, when the emulator is ended, and at the next start after a kill.
+    void journalFoldedIntoTheStateFile_data() {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("link closed") << "close";
+        QTest::newRow("emulator ended") << "terminate";
+        QTest::newRow("emulator killed, started again") << "kill";
+    }
+    void journalFoldedIntoTheStateFile() {
+        QFETCH(QString, end);
+        QJsonObject state = EmulatorProcess::defaultState();
+        state["users"] = QJsonArray{QJsonObject{{"enroll_number", "1"}, {"name", "A"}},
+                                    QJsonObject{{"enroll_number", "2"}, {"name", "B"}}};
+        state["records"] = QJsonArray{QJsonObject{{"enroll_number", "1"},
+                                                  {"time", "2024-01-02 08:00:00"},
+                                                  {"terminal_number", 1},
+                                                  {"state_code", 0}}};
+        EmulatorProcess emulator;
+        QVERIFY2(emulator.start(state), qPrintable(emulator.errorText()));
+        IDevice d = tcpDevice(emulator);
+        auto c = std::make_unique<TDeviceConnection>();
+        QVERIFY(connectDevice(*c, d) > 0);
+        ByteVector prop = NewByteVector(2);
+        QVERIFY(c->SetDeviceData(16, prop, d, TDeviceTools::ValueToBytes("1", 3)));
+        QVERIFY(c->SetDeviceData(13, prop, d, NewByteVector(6)));
+        QVERIFY(c->SetDeviceData(14, prop, d, TDeviceTools::EnrollNumberToBytes("1")));
+        for (const char* number : {"2", "3"}) {
+            UserPtr u = CoUserExt();
+            u->EnrollNumber = number;
+            u->Enrolls[0].EnrollNumber = number;
+            u->Enrolls[0].CardNumber = QStringLiteral("77") + number;
+            ByteVector cardProp = TDeviceTools::ValueToBytes("7", 3);
+            ByteVector data = NewByteVector(6);
+            QVERIFY(c->SetUserData(7, cardProp, *u, data));
+        }
+        auto check = [](const QJsonObject& saved) {
+            QCOMPARE(saved["comm_status"].toInt(), 1);
+            QVERIFY(saved["records"].toArray().isEmpty());
+            QMap<QString, QString> cards;
+            for (const QJsonValue v : saved["users"].toArray())
+                cards[v["enroll_number"].toString()] = v["card"].toString();
+            QCOMPARE(cards, (QMap<QString, QString>{{"2", "772"}, {"3", "773"}}));
+        };
+        check(emulator.state()); // with the journal, after every answer
+        if (end == QLatin1String("close")) {
+            c.reset();
+            QTRY_VERIFY(QFileInfo(emulator.statePath() + ".journal").size() == 0);
+        } else if (end == QLatin1String("terminate")) {
+            emulator.stop();
+        } else {
+            ::kill(static_cast<pid_t>(emulator.processId()), SIGKILL);
+            emulator.stop();
+            QVERIFY(QFileInfo(emulator.statePath() + ".journal").size() > 0);
+            QVERIFY2(emulator.resume(), qPrintable(emulator.errorText()));
+        }
+        QFile file(emulator.statePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        check(QJsonDocument::fromJson(file.readAll()).object()); // the state file alone
+        QCOMPARE(QFileInfo(emulator.statePath() + ".journal").size(), 0);
+    }
+
+    // A kept answer framed once and patched per request sends the very bytes that framing it
+    // afresh gives, for every request and size.
+    void keptAnswerFramesEqualFreshOnes_data() {
+        QTest::addColumn<int>("size");
+        for (const int size : {0, 1, 63, 64, 65, 64 * 3 + 17})
+            QTest::newRow(qPrintable(QString::number(size))) << size;
+    }
+    void keptAnswerFramesEqualFreshOnes() {
+        QFETCH(int, size);
+        const std::size_t piece = 64;
+        ByteVector payload(static_cast<std::size_t>(size));
+        for (std::size_t i = 0; i < payload.size(); ++i)
+            payload[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        KeptAnswer kept(payload, piece);
+        for (const auto& [command, device, sequence] :
+             {std::tuple<std::uint8_t, std::uint32_t, std::uint16_t>{0x10, 1, 1},
+              {0x10, 1, 2},
+              {0x10, 77777, 65535},
+              {0x20, 3, 0}}) {
+            ByteVector fresh;
+            if (payload.size() <= piece) {
+                frame::encodeInto(fresh, command, frame::Ok, device, sequence, payload.data(),
+                                  payload.size());
+            } else {
+                for (std::size_t at = 0; at < payload.size(); at += piece) {
+                    const std::size_t n = std::min(piece, payload.size() - at);
+                    ByteVector body;
+                    wire::Writer(body).u32(static_cast<std::uint32_t>(payload.size()));
+                    body.insert(body.end(), payload.begin() + static_cast<std::ptrdiff_t>(at),
+                                payload.begin() + static_cast<std::ptrdiff_t>(at + n));
+                    frame::encodeInto(fresh, command, frame::Chunk, device, sequence, body.data(),
+                                      body.size());
+                }
+            }
+            QCOMPARE(kept.framesFor(command, device, sequence), fresh);
+        }
+    }
+
     void noiseIsSkippedAndCommandsWaitForTheLogIn() {
         EmulatorProcess emulator;
         QVERIFY2(emulator.start(), qPrintable(emulator.errorText()));
@@ -209,6 +324,25 @@ private Q_SLOTS:
         } catch (const DeviceError& e) {
             QCOMPARE(int(e.kind()), int(DeviceError::Kind::Io));
         }
+    }
+
+    // The control family's unlink carries nothing: a payload makes it a bad request that leaves
+    // the link as it was.
+    void controlUnlinkWithAPayloadIsABadRequest() {
+        EmulatorLink emulator;
+        EmulatorOptions options;
+        options.family = QStringLiteral("control");
+        QVERIFY2(emulator.start(EmulatorProcess::defaultState(), options),
+                 qPrintable(emulator.errorText()));
+        FramedLink link(emulator.connect(), 2000);
+        QCOMPARE(ask(link, request(control::CmdLink, 1, {0, 0, 0, 0})).status,
+                 std::uint8_t(frame::Ok));
+        QCOMPARE(ask(link, request(control::CmdUnlink, 2, {0})).status,
+                 std::uint8_t(frame::BadRequest));
+        // Still linked: write mode is granted.
+        QCOMPARE(ask(link, request(control::CmdSetEnabled, 3, {0, 0, 0, 0})).status,
+                 std::uint8_t(frame::Ok));
+        QCOMPARE(ask(link, request(control::CmdUnlink, 4, {})).status, std::uint8_t(frame::Ok));
     }
 
     void communicationStatusTakesOnlyBusyAndIdle_data() {

@@ -3,6 +3,7 @@
 #include "emulator_setup.h"
 #include "framed_link.h"
 #include "sdk.h"
+#include "state_journal.h"
 #include "transport.h"
 
 #include <QFile>
@@ -41,6 +42,7 @@ QString EmulatorLink::statePath() const {
 
 bool EmulatorLink::start(const QJsonObject& state, const EmulatorOptions& options) {
     stop();
+    QFile::remove(journalPath(statePath())); // the new state replaces the old one whole
     QFile file(statePath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(QJsonDocument(state).toJson()) < 0) {
@@ -91,10 +93,8 @@ void EmulatorLink::stop() {
 }
 
 QJsonObject EmulatorLink::state() const {
-    QFile file(statePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
+    // While a link is open the latest changes are still in the journal beside the file.
+    return readStateWithJournal(statePath());
 }
 
 IDevice memoryDevice() {

@@ -34,7 +34,7 @@ public:
     void stop();
 
     QString statePath() const;
-    // The state file as the terminal last saved it.
+    // What the terminal holds after its last answer (state file and journal).
     QJsonObject state() const;
     QString errorText() const { return error_; }
 

@@ -1,5 +1,7 @@
 #include "emulator_process.h"
 
+#include "state_journal.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -27,6 +29,7 @@ QString EmulatorProcess::statePath() const {
 
 bool EmulatorProcess::start(const QJsonObject& state, const EmulatorOptions& options) {
     stop();
+    QFile::remove(journalPath(statePath())); // the new state replaces the old one whole
     QFile file(statePath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(QJsonDocument(state).toJson()) < 0) {
@@ -34,7 +37,11 @@ bool EmulatorProcess::start(const QJsonObject& state, const EmulatorOptions& opt
         return false;
     }
     file.close();
+    return resume(options);
+}
 
+bool EmulatorProcess::resume(const EmulatorOptions& options) {
+    stop();
     QStringList args{QStringLiteral("--state"),  statePath(),
                      QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                      QStringLiteral("--family"), options.family};
@@ -89,8 +96,6 @@ void EmulatorProcess::stop() {
 }
 
 QJsonObject EmulatorProcess::state() const {
-    QFile file(statePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
+    // While a link is open the latest changes are still in the journal beside the file.
+    return readStateWithJournal(statePath());
 }

@@ -27,11 +27,14 @@ public:
     // Writes state to a temporary file and starts the emulator; waits for its
     // "listening on" line. false (see errorText()) when it did not come up.
     bool start(const QJsonObject& state = defaultState(), const EmulatorOptions& options = {});
+    // Starts again on the state file (and journal) the last run left, as after a restart.
+    bool resume(const EmulatorOptions& options = {});
     void stop();
 
     quint16 port() const { return port_; }
     QString statePath() const;
-    // The state file as the emulator last saved it.
+    // What the terminal holds after its last answer: the state file with the journal of the
+    // open link applied.
     QJsonObject state() const;
     // The pseudo-terminal's symbolic link (empty without options.pty).
     QString ptyPath() const { return ptyPath_; }

@@ -8,3 +8,5 @@
 QByteArray readFileBytes(const QString& path);
 // Replaces the file's content; false when it cannot be written.
 bool writeFileBytes(const QString& path, const QByteArray& data);
+// The permission bits of the file (st_mode & 07777), or -1 when it is missing.
+int fileMode(const QString& path);

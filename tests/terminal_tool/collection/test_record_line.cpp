@@ -71,6 +71,86 @@ private Q_SLOTS:
                  dorvak);
     }
 
+    // Lines built as bytes from the answer's own fields are the lines of the record's date and
+    // time, for every calendar case: leap days, century years, before 2000, far ahead.
+    void bytesFromWireFields_data() {
+        QTest::addColumn<QDateTime>("time");
+        for (const char* text :
+             {"2000-01-01 00:00:00", "1999-12-31 23:59:59", "1970-01-01 00:00:00",
+              "2000-02-29 12:00:00", "2004-02-29 23:59:59", "2100-02-28 08:00:00",
+              "2100-03-01 08:00:00", "2011-03-05 08:30:05", "2024-12-31 18:45:09",
+              "2255-12-31 23:59:59", "2300-06-15 10:10:10", "1601-01-01 00:00:00",
+              "9999-12-31 23:59:59"})
+            QTest::newRow(text) << QDateTime::fromString(QString::fromLatin1(text),
+                                                         QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    void bytesFromWireFields() {
+        QFETCH(QDateTime, time);
+        wire::RecordView view;
+        view.seconds = wire::wallSeconds(time);
+        view.terminalNumber = 7;
+        view.stateCode = 4;
+        view.enrollValue = 42;
+        const QString date = time.toString(QStringLiteral("dd.MM.yyyy"));
+        const QString clock = time.toString(QStringLiteral("HH:mm:ss"));
+        const TextFormats& formats = processTextFormats();
+        QByteArray normal("kept\r\n");
+        RecordLineFormatter(RecordLineFormatter::Format::Normal, QStringLiteral("10.0.0.1"), 2,
+                            formats)
+            .appendLine(normal, view);
+        QCOMPARE(QString::fromUtf8(normal),
+                 "kept\r\n00042 " + date + ' ' + clock + " 07 04  10.0.0.1\r\n");
+        QByteArray dorvak;
+        RecordLineFormatter(RecordLineFormatter::Format::Dorvak, QString(), 1, formats)
+            .appendLine(dorvak, view);
+        QCOMPARE(QString::fromUtf8(dorvak), "007,0000000042,4," +
+                                                time.toString(QStringLiteral("yyyy-MM-dd")) + ' ' +
+                                                clock + "\r\n");
+    }
+
+    // An enroll number that travels as text (leading zeros, letters) and numbers outside the
+    // usual widths are padded as the text they are, never cut.
+    void bytesOfUnusualFields_data() {
+        QTest::addColumn<QString>("enroll");
+        QTest::addColumn<int>("machine");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("normal");
+        QTest::newRow("text enroll") << "0012" << 1 << 0 << "00012 05.03.2011 08:30:05 01 00 ip";
+        QTest::newRow("letters") << "A1" << 1 << 0 << "000A1 05.03.2011 08:30:05 01 00 ip";
+        QTest::newRow("Turkish letter") << "Ş1" << 1 << 0 << "000Ş1 05.03.2011 08:30:05 01 00 ip";
+        QTest::newRow("negative machine") << "5" << -3 << 0 << "00005 05.03.2011 08:30:05 -3 00 ip";
+        QTest::newRow("negative state") << "5" << 1 << -1 << "00005 05.03.2011 08:30:05 01 -1 ip";
+        QTest::newRow("twenty digits") << "18446744073709551615" << 1 << 0
+                                       << "18446744073709551615 05.03.2011 08:30:05 01 00 ip";
+    }
+    void bytesOfUnusualFields() {
+        QFETCH(QString, enroll);
+        QFETCH(int, machine);
+        QFETCH(int, state);
+        QFETCH(QString, normal);
+        IRecordExt record;
+        record.EnrollNumber = enroll;
+        record.RecordTime = QDateTime(QDate(2011, 3, 5), QTime(8, 30, 5));
+        record.TerminalNumber = machine;
+        record.StateCode = state;
+        const RecordLineFormatter formatter(RecordLineFormatter::Format::Normal,
+                                            QStringLiteral("ip"), 1, processTextFormats());
+        QCOMPARE(formatter.line(record), normal);
+        // The same record as a number on the wire gives the same bytes.
+        bool isNumber = false;
+        const quint64 value = enroll.toULongLong(&isNumber);
+        if (isNumber && QString::number(value) == enroll) {
+            wire::RecordView view;
+            view.seconds = wire::wallSeconds(record.RecordTime);
+            view.terminalNumber = machine;
+            view.stateCode = state;
+            view.enrollValue = value;
+            QByteArray bytes;
+            formatter.appendLine(bytes, view);
+            QCOMPARE(bytes, normal.toUtf8() + "\r\n");
+        }
+    }
+
     // The lines follow the process-wide separators in force when the formatter was made.
     void separatorsComeFromTheFormats() {
         TextFormats formats;

@@ -54,6 +54,12 @@ private Q_SLOTS:
         const QString path = dataFile(QStringLiteral("records-date-cells.xls"));
         prompt.answerFile(path);
 
+        // The bar counts the four lines, and is empty again once the conversion has ended.
+        int fullest = 0;
+        QObject::connect(window.ProgressBar1, &QProgressBar::valueChanged, &window, [&](int value) {
+            if (window.ProgressBar1->maximum() == 4)
+                fullest = qMax(fullest, value);
+        });
         window.Button3Click();
         QCOMPARE(window.Edit1->text(), path);
         QVERIFY(!window.Button3->isEnabled()); // until the conversion ends
@@ -62,8 +68,8 @@ private Q_SLOTS:
                                                                  "00007 05.03.2011 17:45:09 01\n"
                                                                  "1234567 06.03.2011 00:00:00 12\n"
                                                                  "00042 31.12.2010 23:59:59 03"));
-        QTRY_COMPARE(window.ProgressBar1->value(), 4);
-        QCOMPARE(window.ProgressBar1->maximum(), 4);
+        QCOMPARE(fullest, 4);
+        QCOMPARE(window.ProgressBar1->value(), window.ProgressBar1->minimum() - 1);
         QCOMPARE(prompt.entries().size(), 1); // the dialog only
         QFile veri(folder + QStringLiteral("veri.txt"));
         QVERIFY(veri.open(QIODevice::ReadOnly));

@@ -1,6 +1,7 @@
 #include "conversion_error.h"
 #include "workbook.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -240,6 +241,19 @@ private Q_SLOTS:
             QCOMPARE(e.kind(), ConversionError::Kind::CannotOpen);
             QVERIFY2(!e.text().contains(QStringLiteral("yanıtı bozuk")), qPrintable(e.text()));
         }
+    }
+
+    // Beside the program in a build tree; in the installed layout under libexec.
+    void readerFoundBesideOrInstalled() {
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("usr/bin"));
+        QVERIFY(QDir(root.path()).mkpath("usr/libexec/selvano"));
+        const QString bin = root.filePath("usr/bin");
+        QCOMPARE(workbookReaderPath(bin), root.filePath("usr/libexec/selvano/selvanor-xls-reader"));
+        QFile beside(bin + "/selvanor-xls-reader");
+        QVERIFY(beside.open(QIODevice::WriteOnly));
+        beside.close();
+        QCOMPARE(workbookReaderPath(bin), bin + "/selvanor-xls-reader");
     }
 
     void readerMissing() {

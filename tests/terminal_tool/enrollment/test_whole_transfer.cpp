@@ -4,6 +4,7 @@
 #include "enroll_fixture.h"
 #include "scripted_prompt.h"
 #include "terminal_registry.h"
+#include "test_files.h"
 #include "whole_transfer.h"
 
 #include <QDir>
@@ -87,6 +88,7 @@ private Q_SLOTS:
         QCOMPARE(back[1]->Enrolls.front().FingerprintData, fingers);
         QCOMPARE(back[2]->Enrolls.front().Password, QStringLiteral("4711"));
         QVERIFY(!QFile::exists(backup + ".new"));
+        QCOMPARE(fileMode(backup), 0600); // every user's fingerprints
         QCOMPARE(emulator.state().value("comm_status").toInt(), 0);
     }
 

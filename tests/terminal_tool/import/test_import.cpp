@@ -3,8 +3,11 @@
 
 #include "cli/import_commands.h"
 
+#include "access_file.h"
+
 #include "cli/commands.h"
 #include "ini_file.h"
+#include "prompt.h"
 #include "scripted_prompt.h"
 #include "terminal_registry.h"
 #include "test_files.h"
@@ -35,6 +38,21 @@ TerminalRecord terminal(const QString& name, const QString& no, const QString& i
     return t;
 }
 
+// The old program's table Terminal as Access holds it, with the columns the old program made.
+QByteArray oldTerminalTable() {
+    using C = AccessColumn;
+    const QList<AccessColumn> columns{
+        {"ID", C::Long},  {"TerminalNo", C::Long}, {"Terminal", C::Text},
+        {"Tip", C::Text}, {"ComPort", C::Text},    {"ComBaud", C::Text},
+        {"Ip", C::Text},  {"NetPort", C::Long},    {"Sifre", C::Text}};
+    return accessDatabase(
+        "Terminal", columns,
+        {{7, 1, "Giriş Kapısı", "ethernet", "1", "9600", "10.0.0.5", 5005, "731586"},
+         {8, 2, "Yemekhane", "com", "3", "19200", QVariant(), 4370, "0"},
+         {12, 3, "Depo \"Arka\"", "usb", "1", "9600", "", 5005, QVariant()}});
+}
+constexpr int kOldTerminals = 3;
+
 } // namespace
 
 class TestImport : public QObject {
@@ -52,6 +70,29 @@ private Q_SLOTS:
         // A memo holding a line end stays one value of one row.
         QCOMPARE(t.rows[5][4], QStringLiteral("New line\r\nin field"));
         QCOMPARE(t.rows[5][5], QStringLiteral("No new line"));
+    }
+
+    // An Access file that really holds the old program's table, read by mdbtools itself.
+    void readsTerminalTableOfAnAccessFile() {
+        QTemporaryDir dir;
+        const QString mdb = dir.filePath("Data.mdb");
+        QVERIFY(writeFileBytes(mdb, oldTerminalTable()));
+        const AccessTable table = readAccessTable(mdb, QStringLiteral("Terminal"));
+        QCOMPARE(table.columns, (QStringList{"ID", "TerminalNo", "Terminal", "Tip", "ComPort",
+                                             "ComBaud", "Ip", "NetPort", "Sifre"}));
+        const QList<TerminalRecord> rows = terminalsFromTable(table);
+        QCOMPARE(rows.size(), kOldTerminals);
+        const auto values = [](const TerminalRecord& t) {
+            return QStringList{t.terminalNo, t.name, t.tip,     t.comPort,
+                               t.comBaud,    t.ip,   t.netPort, t.password};
+        };
+        QCOMPARE(values(rows[0]), (QStringList{"1", "Giriş Kapısı", "ethernet", "1", "9600",
+                                               "10.0.0.5", "5005", "731586"}));
+        QCOMPARE(values(rows[1]),
+                 (QStringList{"2", "Yemekhane", "com", "3", "19200", "", "4370", "0"}));
+        QCOMPARE(values(rows[2]),
+                 (QStringList{"3", "Depo \"Arka\"", "usb", "1", "9600", "", "5005", ""}));
+        QVERIFY(rows[0].id.isEmpty());
     }
 
     void unreadableSourcesSayWhy_data() {
@@ -180,35 +221,96 @@ private Q_SLOTS:
         QVERIFY(readFileBytes(newIni).startsWith("; mine\n"));
     }
 
-    // The whole command, with mdb-export standing in for a Terminal table that mdbtools
-    // cannot create: a first import, then a second that finds everything there.
+    // The whole command on an old folder: a first import, then a second that finds
+    // everything there.
     void commandImportsOnceAndReportsIt() {
         QTemporaryDir dir;
-        const QString bin = dir.filePath(QStringLiteral("bin"));
         const QString old = dir.filePath(QStringLiteral("old"));
         const QString target = dir.filePath(QStringLiteral("new")) + QLatin1Char('/');
-        QVERIFY(QDir().mkpath(bin) && QDir().mkpath(old) && QDir().mkpath(target));
-        QVERIFY(writeFileBytes(old + "/Data.mdb", "not read by the stand-in"));
+        QVERIFY(QDir().mkpath(old) && QDir().mkpath(target));
+        QVERIFY(writeFileBytes(old + "/Data.mdb", oldTerminalTable()));
         QVERIFY(writeFileBytes(old + "/Settings.ini", "[Options]\r\nveriSil=1\r\n"));
-        QVERIFY(writeFileBytes(bin + "/mdb-export",
-                               "#!/bin/sh\n"
-                               "printf 'ID,TerminalNo,Terminal,Tip,Ip,NetPort,Sifre\\n'\n"
-                               "printf '1,1,\"Giriş\",\"ethernet\",\"10.0.0.1\",5005,\"0\"\\n'\n"
-                               "printf '2,2,\"Depo\",\"usb\",\"\",5005,\"0\"\\n'\n"));
-        QFile(bin + "/mdb-export").setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", bin.toLocal8Bit() + ':' + path);
-        const int first = runImport(target, {old});
-        const int second = runImport(target, {old});
-        qputenv("PATH", path);
-        QCOMPARE(first, 0);
-        QCOMPARE(second, 0);
+        QCOMPARE(runImport(target, {old}), 0);
+        QCOMPARE(runImport(target, {old}), 0);
         const TerminalRegistry registry(target + "Data.db");
-        QCOMPARE(registry.list().size(), 2);
-        QCOMPARE(registry.list().first().tip, QStringLiteral("usb"));
+        QCOMPARE(registry.list().size(), kOldTerminals);
+        QCOMPARE(registry.list().first().tip, QStringLiteral("usb")); // "Depo" sorts first
         IniFile ini(target + "Settings.ini");
         QVERIFY(ini.load());
         QCOMPARE(ini.value("Options", "veriSil"), QStringLiteral("1"));
+    }
+
+    // A folder copied from Windows may spell the names in any letter case; the settings file
+    // made from a 0600 one holding the database password stays owner-only.
+    void findsOldFilesWhateverTheirCase_data() {
+        QTest::addColumn<QString>("mdbName");
+        QTest::addColumn<QString>("iniName");
+        QTest::newRow("as the old program wrote them") << "Data.mdb"
+                                                       << "Settings.ini";
+        QTest::newRow("upper case") << "DATA.MDB"
+                                    << "SETTINGS.INI";
+        QTest::newRow("lower case") << "data.mdb"
+                                    << "settings.ini";
+    }
+    void findsOldFilesWhateverTheirCase() {
+        QFETCH(QString, mdbName);
+        QFETCH(QString, iniName);
+        QTemporaryDir dir;
+        const QString old = dir.filePath(QStringLiteral("old"));
+        const QString target = dir.filePath(QStringLiteral("new")) + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(old) && QDir().mkpath(target));
+        QVERIFY(writeFileBytes(old + '/' + mdbName, oldTerminalTable()));
+        QVERIFY(writeFileBytes(old + '/' + iniName,
+                               "[Options]\r\nveriSil=1\r\n[MySql]\r\nPassword=gizli\r\n"));
+        QVERIFY(QFile::setPermissions(old + '/' + iniName,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(findOldFile(old, "Data.mdb"), old + '/' + mdbName);
+        QCOMPARE(findOldFile(old, "Settings.ini"), old + '/' + iniName);
+
+        ScriptedPrompt prompt;
+        LineCollector out;
+        QVERIFY2(importOldInstallation(target, old, prompt, out),
+                 qPrintable(prompt.texts().join('\n')));
+        QCOMPARE(TerminalRegistry(target + "Data.db").list().size(), kOldTerminals);
+        QCOMPARE(out.lines().size(), kOldTerminals);
+        QCOMPARE(fileMode(target + "Settings.ini"), 0600);
+        IniFile ini(target + "Settings.ini");
+        QVERIFY(ini.load());
+        QCOMPARE(ini.value("MySql", "Password"), QStringLiteral("gizli"));
+    }
+
+    // Each part on its own: a terminal table that cannot be read does not keep the settings
+    // back, and the message names the part that failed.
+    void settingsCopiedWhenTerminalsCannotBeRead_data() {
+        QTest::addColumn<QByteArray>("mdb"); // empty: no Data.mdb at all
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not an Access file") << QByteArray("[Options]\r\n") << "okunamadı";
+        QTest::newRow("no Data.mdb") << QByteArray() << "bulunamadı";
+    }
+    void settingsCopiedWhenTerminalsCannotBeRead() {
+        QFETCH(QByteArray, mdb);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString old = dir.filePath(QStringLiteral("old"));
+        const QString target = dir.filePath(QStringLiteral("new")) + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(old) && QDir().mkpath(target));
+        if (!mdb.isEmpty())
+            QVERIFY(writeFileBytes(old + "/Data.mdb", mdb));
+        QVERIFY(writeFileBytes(old + "/Settings.ini", "[Login]\r\nServer=pdks\r\n"));
+        ScriptedPrompt prompt;
+        LineCollector out;
+        QVERIFY(!importOldInstallation(target, old, prompt, out));
+        const QStringList errors = prompt.texts(ScriptedPrompt::Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith(QStringLiteral("Terminal listesi aktarılamadı (Data.mdb)")),
+                 qPrintable(errors[0]));
+        QVERIFY2(errors[0].contains(reason), qPrintable(errors[0]));
+        QCOMPARE(prompt.texts(ScriptedPrompt::Kind::Message),
+                 QStringList{QStringLiteral("Settings.ini ayarları aktarıldı: Login/Server")});
+        IniFile ini(target + "Settings.ini");
+        QVERIFY(ini.load());
+        QCOMPARE(ini.value("Login", "Server"), QStringLiteral("pdks"));
+        QVERIFY(!QFile::exists(target + "Data.db"));
     }
 
     void commandRefusesBadArguments_data() {

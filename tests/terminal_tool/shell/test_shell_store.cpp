@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString folderOf(const QTemporaryDir& dir) {
@@ -150,6 +152,42 @@ private Q_SLOTS:
         QCOMPARE(runInit(folder, {}), 0);
         QCOMPARE(readFileBytes(folder + "Data.db"), data);
         QVERIFY(QFile::exists(folder + "Log.db"));
+    }
+
+    // Data.db holds the terminal passwords: made owner-only whatever the umask; one made
+    // readable by an earlier version is narrowed, a stricter mode kept.
+    void terminalListIsOwnerOnly_data() {
+        QTest::addColumn<int>("before"); // -1: no list yet
+        QTest::addColumn<int>("after");
+        QTest::newRow("new list") << -1 << 0600;
+        QTest::newRow("readable list narrowed") << 0644 << 0600;
+        QTest::newRow("stricter mode kept") << 0400 << 0400;
+    }
+    void terminalListIsOwnerOnly() {
+        QFETCH(int, before);
+        QFETCH(int, after);
+        QTemporaryDir dir;
+        const QString folder = folderOf(dir);
+        QString error;
+        if (before >= 0) {
+            QVERIFY(TerminalRegistry::createStore(folder, &error));
+            QVERIFY(QFile::remove(folder + "Log.db"));
+            QVERIFY(::chmod(QFile::encodeName(folder + "Data.db").constData(), before) == 0);
+        }
+        const QByteArray data = readFileBytes(folder + "Data.db");
+        const mode_t oldMask = ::umask(0);
+        const bool made = TerminalRegistry::createStore(folder, &error);
+        ::umask(oldMask);
+        QVERIFY2(made, qPrintable(error));
+        QCOMPARE(fileMode(folder + "Data.db"), after);
+        if (before >= 0)
+            QCOMPARE(readFileBytes(folder + "Data.db"), data);
+        if (after & 0200) {
+            TerminalRegistry registry(folder + "Data.db");
+            registry.insert(terminal("Merkez", "1", "5005"));
+            QCOMPARE(registry.list().size(), 1);
+            QCOMPARE(fileMode(folder + "Data.db"), after);
+        }
     }
 
     void initTablesTakeTheStatementsOfTheTools() {

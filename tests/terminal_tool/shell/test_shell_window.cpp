@@ -188,7 +188,8 @@ private Q_SLOTS:
         QCOMPARE(w.PageControl1->currentIndex(), 0);
         QCOMPARE(w.PageControl1->tabText(0), QStringLiteral("Standart Veri Aktarımı"));
         QCOMPARE(w.PageControl1->tabText(1), QStringLiteral("Toplu Veri Aktarımı"));
-        QCOMPARE(w.minimumSize(), w.maximumSize());
+        // It grows and shrinks with the screen (its fit is checked by the layout test).
+        QVERIFY(w.minimumSize() != w.maximumSize());
         for (QPushButton* b : {w.BitBtn5, w.BitBtn6, w.BitBtn7, w.BitBtn8, w.BitBtn9, w.BitBtn10})
             QVERIFY2(!b->isEnabled(), qPrintable(b->text()));
         for (QPushButton* b : {w.BitBtn1, w.BitBtn2, w.BitBtn3, w.BitBtn4, w.BitBtn11, w.Button3})

@@ -1,0 +1,28 @@
+#include "window_fit.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+// Room for the window manager's title bar and borders, which the window's own size excludes.
+constexpr int kFrameAllowance = 40;
+// The title bar's icon and its three buttons.
+constexpr int kTitleBarControls = 140;
+} // namespace
+
+void placeOnScreen(QWidget& window, QSize designed) {
+    QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize room(area.width() - kFrameAllowance / 4, area.height() - kFrameAllowance);
+    window.resize(designed.boundedTo(room).expandedTo(window.minimumSizeHint()));
+    QRect placed(QPoint(), window.size());
+    placed.moveCenter(area.center());
+    window.move(placed.topLeft().x(), qMax(area.top(), placed.top()));
+}
+
+int captionWidth(const QWidget& window) {
+    return window.fontMetrics().horizontalAdvance(window.windowTitle()) + kTitleBarControls;
+}

@@ -1,0 +1,165 @@
+// Every SelvanoR window fits the free area of a 1366x768 screen at 100 % and of a 1920x1080
+// screen at 150 % (the second CTest entry sets QT_SCALE_FACTOR=1.5): each visible control lies
+// inside its window (or inside the scrolled content it belongs to) and gets at least the room
+// its text needs.
+
+#include "scripted_prompt.h"
+#include "tenrollform.h"
+#include "terminal_registry.h"
+#include "tfrmdm.h"
+#include "tfrmgiris.h"
+#include "tfrmyeni.h"
+#include "tfrmzil.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+// The logical pixels a maximised window gets: the screen less a 40 px task bar and a 30 px
+// title bar.
+QSize freeArea() {
+    const bool scaled = qEnvironmentVariableIntValue("QT_SCALE_FACTOR") > 1 ||
+                        qEnvironmentVariable("QT_SCALE_FACTOR") == QStringLiteral("1.5");
+    const QSize screen = scaled ? QSize(1280, 720) : QSize(1366, 768);
+    return screen - QSize(0, 70);
+}
+
+bool isControl(const QWidget* w) {
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+           qobject_cast<const QComboBox*>(w) || qobject_cast<const QLabel*>(w) ||
+           qobject_cast<const QAbstractScrollArea*>(w) || qobject_cast<const QProgressBar*>(w);
+}
+
+// The scrolled content a control belongs to, or the window itself.
+QWidget* frameOf(QWidget* control, QWidget* window) {
+    for (QWidget* w = control->parentWidget(); w && w != window; w = w->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(w);
+        if (area && area->widget())
+            return area->widget();
+    }
+    return window;
+}
+
+// Lays the window out at the free area (a window that cannot shrink so far stays larger and
+// fails) and checks every visible control.
+void verifyFits(QWidget& window) {
+    const QSize room = freeArea();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(room.boundedTo(window.size().expandedTo(window.sizeHint())));
+    QTest::qWait(0);
+    QVERIFY2(window.width() <= room.width() && window.height() <= room.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(window.width()).arg(window.height())));
+    // The title bar shows the whole caption next to its icon and buttons.
+    QVERIFY(window.width() >= window.fontMetrics().horizontalAdvance(window.windowTitle()) + 120);
+    for (QWidget* control : window.findChildren<QWidget*>()) {
+        if (!isControl(control) || !control->isVisibleTo(&window) ||
+            qobject_cast<QAbstractItemView*>(control->parentWidget()))
+            continue;
+        const QString name = control->metaObject()->className() + QStringLiteral(" ") +
+                             control->objectName() + QStringLiteral(" ") +
+                             control->property("text").toString();
+        QWidget* frame = frameOf(control, &window);
+        const QRect placed(control->mapTo(frame, QPoint()), control->size());
+        QVERIFY2(frame->rect().contains(placed), qPrintable(name));
+        // Word-wrapped labels break their lines; a label that ignores its width (the folder
+        // in the status bar) shows the whole text in its tip.
+        const auto* label = qobject_cast<const QLabel*>(control);
+        const bool wholeLabel = label && !label->wordWrap() &&
+                                label->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored;
+        if (qobject_cast<const QAbstractButton*>(control) || wholeLabel)
+            QVERIFY2(control->width() >= control->minimumSizeHint().width(), qPrintable(name));
+    }
+}
+
+// The windows as the program makes them, on a program folder with an empty terminal list.
+struct Windows {
+    QTemporaryDir dir;
+    QString folder = dir.path() + QLatin1Char('/');
+    ScriptedPrompt prompt;
+    std::unique_ptr<TfrmDM> dm;
+    std::unique_ptr<Tfrmgiris> main;
+    Tfrmyeni* editor = nullptr;
+    TEnrollForm* enrollForm = nullptr;
+    Tfrmzil* bellForm = nullptr;
+
+    Windows() {
+        TerminalRegistry::createStore(folder, nullptr);
+        dm = std::make_unique<TfrmDM>(folder);
+        main = std::make_unique<Tfrmgiris>(*dm, prompt, folder);
+        main->FormCreate();
+        editor = new Tfrmyeni(*main);
+        enrollForm = new TEnrollForm(*main);
+        bellForm = new Tfrmzil(*main);
+        main->setWindows(editor, enrollForm, bellForm);
+    }
+};
+
+} // namespace
+
+class TestWindowLayout : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void mainWindow_data() {
+        QTest::addColumn<int>("page");
+        QTest::newRow("Standart Veri Aktarımı") << 0;
+        QTest::newRow("Toplu Veri Aktarımı") << 1;
+    }
+    void mainWindow() {
+        QFETCH(int, page);
+        Windows w;
+        w.main->PageControl1->setCurrentIndex(page);
+        verifyFits(*w.main);
+    }
+
+    void editor_data() {
+        QTest::addColumn<QString>("choice");
+        QTest::newRow("comport") << "comport";
+        QTest::newRow("tcp/ip") << "tcp/ip";
+        QTest::newRow("usb") << "usb";
+    }
+    // Whatever the connection type, the editor keeps one size.
+    void editor() {
+        QFETCH(QString, choice);
+        Windows w;
+        w.editor->prepareNew();
+        w.editor->show();
+        const QSize first = w.editor->size();
+        w.editor->ComboBox1->setCurrentText(choice);
+        w.editor->ComboBox1Change();
+        verifyFits(*w.editor);
+        QCOMPARE(w.editor->size(), first);
+    }
+
+    void bellWindow() {
+        Windows w;
+        verifyFits(*w.bellForm);
+    }
+
+    void enrollWindow_data() {
+        QTest::addColumn<int>("page");
+        QTest::newRow("TÜM DATA") << 0;
+        QTest::newRow("TEK DATA") << 1;
+    }
+    void enrollWindow() {
+        QFETCH(int, page);
+        Windows w;
+        w.enrollForm->setTerminalName(QStringLiteral("Merkez Bina Giriş Kapısı"));
+        w.enrollForm->PageControl1->setCurrentIndex(page);
+        verifyFits(*w.enrollForm);
+    }
+};
+
+QTEST_MAIN(TestWindowLayout)
+#include "test_window_layout.moc"
