@@ -114,9 +114,11 @@ public:
 // Whole enrollment sets and single users in files of our own versioned, checked format.
 class TEnrollFile {
 public:
-    static bool SaveAllEnrolls(const QString& path, const std::vector<UserPtr>& users);
+    bool SaveAllEnrolls(const QString& path, const std::vector<UserPtr>& users) const;
     // false on a missing, truncated, corrupt or foreign file; users is then left unchanged.
-    static bool LoadAllEnrolls(const QString& path, std::vector<UserPtr>& users);
-    static bool SaveOneEnroll(const QString& path, const IUserExt& user);
-    static bool LoadOneEnroll(const QString& path, IUserExt& user);
+    bool LoadAllEnrolls(const QString& path, std::vector<UserPtr>& users) const;
+    bool SaveOneEnroll(const QString& path, const IUserExt& user) const;
+    bool LoadOneEnroll(const QString& path, IUserExt& user) const;
 };
+using EnrollFilePtr = std::shared_ptr<TEnrollFile>;
+EnrollFilePtr CoEnrollFile();

@@ -65,6 +65,12 @@ QString connectionStamp() {
            locale.toString(now.time(), timeFormat);
 }
 
+// A terminal whose link broke in the middle of its people: the run logs the line and goes on
+// with the next terminal.
+struct TerminalDropped {
+    QString line;
+};
+
 class CredentialRun {
 public:
     CredentialRun(const CredentialRequest& request, CredentialDevices& devices, LineSink& memo,
@@ -122,6 +128,9 @@ private:
             readTerminal(terminals[i]);
             try {
                 body();
+            } catch (const TerminalDropped& dropped) {
+                memo_.addLine(dropped.line);
+                releaseTerminal();
             } catch (...) {
                 // A terminal left in write mode records no attendance: give it back before the
                 // error ends the run.
@@ -226,7 +235,10 @@ private:
                QStringLiteral(" (Error code:") + QString::number(code) + QLatin1Char(')');
     }
 
-    qint32 backupNumber() const { return request_.kind == CredentialKind::Card ? 11 : 15; }
+    qint32 backupNumber() const {
+        return request_.kind == CredentialKind::Card ? control::BackupCard
+                                                     : control::BackupPassword;
+    }
 
     bool sdkLinked() const { return devices_.sdkConnection && devices_.sdkConnection->IsOpen(); }
 
@@ -239,12 +251,20 @@ private:
         return user;
     }
 
-    // One SDK user-data action (code 7) on the connection in hand; false without a link.
-    bool sdkAction(const char* action, IUserExt& user) {
-        ByteVector extraProperty = TDeviceTools::ValueToBytes(QLatin1String(action), 3);
+    // One SDK enrollment action on the connection in hand for the person; false without a
+    // link. A link that breaks here ends this terminal's turn (TerminalDropped), in Turkish,
+    // naming the terminal and the person.
+    bool sdkAction(user_data::Action action, IUserExt& user, const CredentialPerson& person) {
+        ByteVector extraProperty = TDeviceTools::ValueToBytes(QString::number(action), 3);
         ByteVector extraData = NewByteVector(6);
-        return sdkLinked() &&
-               devices_.sdkConnection->SetUserData(7, extraProperty, user, extraData);
+        try {
+            return sdkLinked() && devices_.sdkConnection->SetUserData(
+                                      user_data::Enroll, extraProperty, user, extraData);
+        } catch (const DeviceError& e) {
+            throw TerminalDropped{terminalLabel(terminal_) + QStringLiteral("HATA!!!..") +
+                                  e.userText() + QStringLiteral(" Kişi: ") + person.kartno +
+                                  QLatin1Char(' ') + person.isim};
+        }
     }
 
     void writeCredential(const CredentialPerson& person) {
@@ -295,7 +315,8 @@ private:
             user->Enrolls[0].CardNumber = credential.trimmed();
         else
             user->Enrolls[0].Password = credential.trimmed();
-        const bool stored = sdkAction(card ? "7" : "4", *user);
+        const bool stored =
+            sdkAction(card ? user_data::SetCard : user_data::SetPassword, *user, person);
         memo_.addLine(
             personLine(person, stored ? QStringLiteral(" ok") : QStringLiteral(" set card: Fail")));
     }
@@ -310,7 +331,9 @@ private:
 
     void DeleteCredentialBySdk(const CredentialPerson& person) {
         UserPtr user = sdkUser(person);
-        const bool removed = sdkAction(request_.kind == CredentialKind::Card ? "8" : "5", *user);
+        const bool removed = sdkAction(
+            request_.kind == CredentialKind::Card ? user_data::ClearCard : user_data::ClearPassword,
+            *user, person);
         memo_.addLine(personLine(person, removed ? QStringLiteral(" silindi")
                                                  : QStringLiteral(" hata silinemdi!!")));
     }
@@ -334,6 +357,9 @@ template <typename Run> RunOutcome runReportingErrors(Prompt& prompt, LineSink& 
     try {
         run();
         return RunOutcome::Finished;
+    } catch (const DeviceError& e) {
+        // The user reads a device failure in Turkish.
+        prompt.error(e.userText());
     } catch (const std::exception& e) {
         prompt.error(QString::fromStdString(e.what()));
     }
