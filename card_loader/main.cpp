@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <cstdio>
 
 int main(int argc, char** argv) {
     QStringList arguments;
@@ -16,6 +17,10 @@ int main(int argc, char** argv) {
     const QStringList command = withoutFolderOption(arguments);
     if (const std::optional<int> status = answerHelpRequest(cardpushHelp(), command))
         return *status;
+    if (command == QStringList{QStringLiteral("--version")}) {
+        std::puts("cardpush " SELVANO_VERSION);
+        return 0;
+    }
     if (!command.isEmpty()) {
         QCoreApplication app(argc, argv);
         return runCommand(command, resolveProgramFolder(arguments));

@@ -180,9 +180,10 @@ bool IniFile::save(QString* error) const {
     for (const Line& line : lines_)
         data += line.text + line.eol;
     QSaveFile file(path_);
-    // The file may hold the database password.
-    if (!file.open(QIODevice::WriteOnly) || !restrictToOwner(file, path_) ||
-        file.write(data) != data.size() || !file.commit()) {
+    const bool opened = file.open(QIODevice::WriteOnly);
+    if (opened)
+        restrictToOwner(file, path_); // the file may hold the database password
+    if (!opened || file.write(data) != data.size() || !file.commit()) {
         if (error)
             *error = file.errorString();
         return false;

@@ -14,12 +14,11 @@ QFileDevice::Permissions ownerOnlyPermissions(const QString& path) {
     return info.exists() ? info.permissions() & kOwnerOnly : kOwnerOnly;
 }
 
-bool restrictToOwner(QFileDevice& file, const QString& path) {
-    return file.setPermissions(ownerOnlyPermissions(path));
+void restrictToOwner(QFileDevice& file, const QString& path) {
+    file.setPermissions(ownerOnlyPermissions(path));
 }
 
-bool restrictToOwner(const QString& path) {
-    if (!QFileInfo::exists(path))
-        return true;
-    return QFile::setPermissions(path, ownerOnlyPermissions(path));
+void restrictToOwner(const QString& path) {
+    if (QFileInfo::exists(path))
+        QFile::setPermissions(path, ownerOnlyPermissions(path));
 }

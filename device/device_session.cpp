@@ -47,6 +47,7 @@ int connectDevice(TDeviceConnection& connection, IDevice& device, QString* reaso
     } catch (const DeviceError& e) {
         if (reason)
             *reason = e.text();
+        return connection.OpenConnection(device, e);
     }
     return connection.OpenConnection(device, std::move(transport));
 }
@@ -63,6 +64,7 @@ bool DeviceSession::OpenSession(const TerminalRecord& row) {
     connection_ = std::make_unique<TDeviceConnection>();
     tools_ = TDeviceTools();
     terminalName_ = row.name;
+    terminalId_ = row.id;
     sessionIp_ = row.ip;
 
     IDevice& d = *device_;

@@ -53,6 +53,8 @@ public:
     TDeviceTools& tools() { return tools_; }
 
     QString terminalName() const { return terminalName_; }
+    // The row's ID in the terminal list (what the delivered records are kept under).
+    QString terminalId() const { return terminalId_; }
     QString sessionIp() const { return sessionIp_; }
     void clearSessionIp() { sessionIp_.clear(); }
 
@@ -65,5 +67,6 @@ private:
     std::unique_ptr<TDeviceConnection> connection_;
     TDeviceTools tools_;
     QString terminalName_;
+    QString terminalId_;
     QString sessionIp_;
 };

@@ -27,8 +27,9 @@ bool writeFile(const QString& path, FileKind kind, const ByteVector& body) {
     w.u32(frame::crc32(out.data(), out.size()));
     QSaveFile file(path);
     // Every user's fingerprints and passwords: readable by the owner only.
-    if (!file.open(QIODevice::WriteOnly) || !restrictToOwner(file, path))
+    if (!file.open(QIODevice::WriteOnly))
         return false;
+    restrictToOwner(file, path);
     const auto size = static_cast<qint64>(out.size());
     return file.write(reinterpret_cast<const char*>(out.data()), size) == size && file.commit();
 }

@@ -14,6 +14,7 @@ struct TDeviceConnection::Impl {
     std::unique_ptr<FramedLink> link;
     std::uint32_t device = 0;
     std::function<void(qint64, qint64)> progress;
+    TDeviceConnection::OpenFailure openFailure;
 
     // Sends one command and gathers its whole answer: true with the answer, false when the
     // terminal refused. A broken link, time-out or malformed answer closes the link and throws.
@@ -41,6 +42,7 @@ TDeviceConnection::~TDeviceConnection() = default;
 
 int TDeviceConnection::OpenConnection(IDevice& device, std::unique_ptr<Transport> transport) {
     CloseConnection();
+    impl_->openFailure = {};
     if (!transport)
         return 0;
     impl_->link = std::make_unique<FramedLink>(std::move(transport), device.TimeoutMs);
@@ -51,10 +53,19 @@ int TDeviceConnection::OpenConnection(IDevice& device, std::unique_ptr<Transport
         ByteVector answer;
         if (impl_->call(frame::Login, ByteVector(password.begin(), password.end()), answer))
             return 1;
-    } catch (const DeviceError&) {
+        impl_->openFailure.loginRefused = true;
+    } catch (const DeviceError& e) {
         // A link that breaks during the log-in is a connection not made, as a refusal is.
+        impl_->openFailure.error = e;
     }
     CloseConnection();
+    return 0;
+}
+
+int TDeviceConnection::OpenConnection(IDevice&, const DeviceError& transportFailure) {
+    CloseConnection();
+    impl_->openFailure = {};
+    impl_->openFailure.error = transportFailure;
     return 0;
 }
 
@@ -64,6 +75,10 @@ void TDeviceConnection::CloseConnection() {
 
 bool TDeviceConnection::IsOpen() const {
     return impl_->link && impl_->link->isOpen();
+}
+
+const TDeviceConnection::OpenFailure& TDeviceConnection::openFailure() const {
+    return impl_->openFailure;
 }
 
 bool TDeviceConnection::GetDeviceData(int code, ByteVector& extraProperty, IDevice&,

@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Device parameters, written before OpenConnection.
@@ -79,8 +80,17 @@ public:
     // Logs in over the transport the caller opened for this device (none: it could not be
     // opened). Above 0: connected. 0 or below: no link (log-in refused, link broken).
     int OpenConnection(IDevice& device, std::unique_ptr<Transport> transport);
+    // The transport could not be opened: records why (openFailure) and gives 0.
+    int OpenConnection(IDevice& device, const DeviceError& transportFailure);
     void CloseConnection();
     bool IsOpen() const;
+    // Why the last OpenConnection gave no link: the error of the transport, or none with
+    // loginRefused when the terminal refused the password.
+    struct OpenFailure {
+        std::optional<DeviceError> error;
+        bool loginRefused = false;
+    };
+    const OpenFailure& openFailure() const;
 
     // false = the terminal refused; a broken link, time-out or malformed answer throws DeviceError.
     bool GetDeviceData(int code, ByteVector& extraProperty, IDevice& device, ByteVector& extraData);

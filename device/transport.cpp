@@ -28,10 +28,9 @@ QString systemError(const QString& what, int error) {
     return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error)));
 }
 
-// A failure of the system call, with its reason kept for the user's message.
+// A failure of the system call, with its errno kept for the user's message.
 DeviceError ioError(const QString& what, int error) {
-    return DeviceError(DeviceError::Kind::Io, systemError(what, error),
-                       QString::fromLocal8Bit(std::strerror(error)));
+    return DeviceError(DeviceError::Kind::Io, systemError(what, error), error);
 }
 
 // A negative time waits without limit.
@@ -204,7 +203,7 @@ std::unique_ptr<Transport> openTcpTransport(const QString& host, int port, int t
     addrinfo* found = resolve(host, port, deadline);
     QString lastError = QStringLiteral("no address for %1").arg(host);
     DeviceError::Kind lastKind = DeviceError::Kind::Io;
-    QString lastReason;
+    int lastErrno = 0;
     for (addrinfo* a = found; a; a = a->ai_next) {
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0)
@@ -230,10 +229,10 @@ std::unique_ptr<Transport> openTcpTransport(const QString& host, int port, int t
         ::close(fd);
         lastKind = DeviceError::Kind::Io;
         lastError = systemError(QStringLiteral("connecting to %1:%2").arg(host).arg(port), err);
-        lastReason = QString::fromLocal8Bit(std::strerror(err));
+        lastErrno = err;
     }
     ::freeaddrinfo(found);
-    throw DeviceError(lastKind, lastError, lastReason);
+    throw DeviceError(lastKind, lastError, lastErrno);
 }
 
 bool supportedBaudRate(int baudRate) {
@@ -268,12 +267,17 @@ std::unique_ptr<Transport> openSerialTransport(const QString& path, int baudRate
                           QStringLiteral("desteklenmeyen iletişim hızı: %1 baud").arg(baudRate));
     const QByteArray name = path.toLocal8Bit();
     const int fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw ioError(QStringLiteral("open %1").arg(path), errno);
+    if (fd < 0) {
+        const int err = errno;
+        throw DeviceError(DeviceError::Kind::Io,
+                          systemError(QStringLiteral("open %1").arg(path), err), err);
+    }
     if (!makeRawTerminal(fd, baudRate)) {
         const int err = errno;
         ::close(fd);
-        throw ioError(QStringLiteral("%1 is not a serial port").arg(path), err);
+        throw DeviceError(DeviceError::Kind::Io,
+                          systemError(QStringLiteral("%1 is not a serial port").arg(path), err),
+                          err);
     }
     // Bytes left over from an earlier conversation would be taken for the answer.
     ::tcflush(fd, TCIOFLUSH);

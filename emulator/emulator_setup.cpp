@@ -9,6 +9,7 @@ bool EmulatorSetup::prepare(const QStringList& arguments, QString& error) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Plays one time-recording terminal."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption stateOption(
         QStringLiteral("state"), QStringLiteral("State file (JSON)."), QStringLiteral("FILE"));
     const QCommandLineOption listenOption(QStringLiteral("listen"),
@@ -56,6 +57,8 @@ bool EmulatorSetup::prepare(const QStringList& arguments, QString& error) {
     }
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
 
     if (!parser.isSet(stateOption)) {
         error = QStringLiteral("--state FILE is required");

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::signal(SIGPIPE, SIG_IGN);
 
+    QCoreApplication::setApplicationVersion(QStringLiteral(SELVANO_VERSION));
     EmulatorSetup setup;
     QString error;
     if (!setup.prepare(app.arguments(), error))

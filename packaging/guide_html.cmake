@@ -2,7 +2,7 @@
 # The user guide as one HTML page: the Markdown's first heading is its title, its pictures
 # stay relative, so the page works beside the Markdown and its screenshots/ folder.
 execute_process(
-  COMMAND ${CMARK_GFM} --extension table --extension autolink --unsafe ${INPUT}
+  COMMAND ${CMARK_GFM} --extension table --extension autolink ${INPUT}
   OUTPUT_VARIABLE body
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QMap>
+#include <QTextStream>
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -25,7 +27,7 @@ const QMap<QString, Command>& commands() {
         {QStringLiteral("collect"), runCollect}, {QStringLiteral("convert"), runConvert},
         {QStringLiteral("clock"), runClock},     {QStringLiteral("bells"), runBells},
         {QStringLiteral("backup"), runBackup},   {QStringLiteral("restore"), runRestore},
-        {QStringLiteral("import"), runImport},
+        {QStringLiteral("import"), runImport},   {QStringLiteral("log"), runLog},
     };
     return table;
 }
@@ -77,10 +79,19 @@ int main(int argc, char** argv) {
     const QStringList rest = withoutFolderOption(args);
     if (const std::optional<int> status = answerHelpRequest(selvanorHelp(), rest))
         return *status;
-    if (!rest.isEmpty() && commands().contains(rest.first())) {
-        QCoreApplication app(argc, argv);
-        const QString folder = resolveProgramFolder(args);
-        return commands().value(rest.first())(folder, rest.mid(1));
+    if (rest == QStringList{QStringLiteral("--version")}) {
+        std::puts("selvanor " SELVANO_VERSION);
+        return 0;
     }
-    return runWindow(argc, argv);
+    if (rest.isEmpty())
+        return runWindow(argc, argv);
+    if (!commands().contains(rest.first())) {
+        // Never the window: a mistyped command in a cron line must fail where it is seen.
+        QTextStream(stderr) << "selvanor: unknown command or option '" << rest.first() << "'\n\n"
+                            << selvanorHelp().overview;
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    const QString folder = resolveProgramFolder(args);
+    return commands().value(rest.first())(folder, rest.mid(1));
 }

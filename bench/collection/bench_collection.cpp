@@ -13,10 +13,19 @@
 //    must equal them byte for byte. Peak memory is selvanor's own.
 // 2. TERMINALS emulated terminals of which DEAD accept the link but never answer: the plain
 //    run, then --parallel 1, 4, 8 and 16; every run's veri.txt must equal the plain run's.
+// 3. Only new records (--new-only): a terminal with RECORDS old records and 100 new ones,
+//    collected after a first run delivered the old ones, against a full download (bytes on the
+//    wire and time) and against downloading the 100 records alone (time); and what keeping the
+//    delivered records costs a first run of RECORDS records. Each measured run alternates with
+//    its baseline PAIRS times, in this process (the emulated terminal is another process).
 
 #include "child_run.h"
+#include "collection.h"
+#include "delivered_records.h"
 #include "device_session.h"
 #include "emulator_process.h"
+#include "log_database.h"
+#include "prompt.h"
 #include "side_by_side.h"
 #include "terminal_registry.h"
 
@@ -24,12 +33,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -46,7 +57,7 @@ QString binDir() {
     return env.isEmpty() ? QCoreApplication::applicationDirPath() : env;
 }
 
-void addTerminal(const QString& folder, const QString& name, quint16 port, const QString& ip) {
+QString addTerminal(const QString& folder, const QString& name, quint16 port, const QString& ip) {
     TerminalRecord row;
     row.name = name;
     row.terminalNo = QStringLiteral("1");
@@ -54,7 +65,7 @@ void addTerminal(const QString& folder, const QString& name, quint16 port, const
     row.ip = ip;
     row.netPort = QString::number(port);
     row.password = QStringLiteral("0");
-    TerminalRegistry(QDir(folder).filePath(QStringLiteral("Data.db"))).insert(row);
+    return TerminalRegistry(QDir(folder).filePath(QStringLiteral("Data.db"))).insert(row);
 }
 
 QString newStore(QTemporaryDir& dir, const QByteArray& options) {
@@ -69,9 +80,9 @@ QString newStore(QTemporaryDir& dir, const QByteArray& options) {
     return folder;
 }
 
-// The records answer, read once through the protocol client, and the lines it gives, made
-// with Qt's date functions: the bytes every record file must hold.
-ByteVector recordsAnswer(quint16 port) {
+// The records answer from the day from on, read once through the protocol client, and the
+// lines it gives, made with Qt's date functions: the bytes every record file must hold.
+ByteVector recordsAnswer(quint16 port, const QDate& from = QDate(2010, 1, 1)) {
     TerminalRecord row;
     row.terminalNo = QStringLiteral("1");
     row.tip = QStringLiteral("ethernet");
@@ -82,7 +93,8 @@ ByteVector recordsAnswer(quint16 port) {
     if (!session.OpenSession(row))
         qFatal("cannot reach the emulated terminal");
     ByteVector extraProperty = NewByteVector(2);
-    ByteVector extraData{10, 1, 1, 255, 12, 31};
+    ByteVector extraData = NewByteVector(6);
+    ReadRange{from, QDate(2255, 12, 31)}.writeRequest(extraProperty, extraData);
     session.connection().GetDeviceData(13, extraProperty, session.device(), extraData);
     session.CloseSession();
     return extraData;
@@ -314,6 +326,161 @@ bool manyTerminals(int total, int dead, int recordsEach) {
     return same;
 }
 
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+struct Timing {
+    double wall = 0;
+    double cpu = 0; // this process: the collection's own work, not the emulated terminal's
+};
+
+// One collection from all terminals of folder, in this process.
+Timing collectHere(const QString& folder, const Options& options) {
+    DeviceSession session;
+    std::atomic<bool> runFlag{true};
+    DiscardSink memo3;
+    DiscardSink memo4;
+    NullProgress progress;
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu = processCpuSeconds();
+    CollectionRun run(folder, options);
+    const CollectionResult result = run.run(session, runFlag, memo3, memo4, progress);
+    if (result.failed > 0)
+        qFatal("a terminal could not be collected");
+    return {static_cast<double>(timer.nsecsElapsed()) / 1e9, processCpuSeconds() - cpu};
+}
+
+// Record files and Log.db of a store removed or put back, between runs (not timed).
+void resetStore(const QString& folder, const QByteArray& logDb = {}) {
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("veri*.txt")}))
+        QFile::remove(folder + name);
+    QDir(folder + QStringLiteral("yedek_selvanor")).removeRecursively();
+    QFile::remove(LogDatabase::path(folder));
+    if (!logDb.isEmpty()) {
+        QFile file(LogDatabase::path(folder));
+        if (!file.open(QIODevice::WriteOnly) || file.write(logDb) != logDb.size())
+            qFatal("cannot put Log.db back");
+    }
+}
+
+void newOnly(int records, int pairs) {
+    EmulatorProcess old;
+    EmulatorOptions generate;
+    generate.arguments = {QStringLiteral("--generate-records"), QString::number(records)};
+    if (!old.start(EmulatorProcess::defaultState(), generate))
+        qFatal("%s", qPrintable(old.errorText()));
+    Options plain;
+    Options onlyNew;
+    onlyNew.yeniKayit = true;
+
+    // The cost of keeping the delivered records: a first run with and without it.
+    QTemporaryDir firstDir;
+    const QString first = newStore(firstDir, QByteArray());
+    addTerminal(first, QStringLiteral("A"), old.port(), QStringLiteral("127.0.0.1"));
+    SideBySide bookWall;
+    SideBySide bookCpu;
+    for (int i = 0; i < pairs; ++i) {
+        resetStore(first);
+        const Timing with = collectHere(first, onlyNew);
+        resetStore(first);
+        const Timing without = collectHere(first, plain);
+        bookWall.add(with.wall, without.wall);
+        bookCpu.add(with.cpu, without.cpu);
+    }
+    out << QStringLiteral("first run of %1 records, delivered records kept vs. not (goal <= "
+                          "1.5): wall clock %2; CPU %3\n")
+               .arg(records)
+               .arg(bookWall.summary(), bookCpu.summary());
+
+    // The state after a first run: every old record delivered.
+    resetStore(first);
+    collectHere(first, onlyNew);
+    const QByteArray delivered = contents(LogDatabase::path(first));
+
+    // 100 new records on the day after the last old one.
+    QJsonObject state = old.state();
+    QJsonArray all = state.value(QStringLiteral("records")).toArray();
+    const QDateTime last = QDateTime::fromString(all.last().toObject().value("time").toString(),
+                                                 QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QJsonArray hundred;
+    for (int i = 0; i < 100; ++i)
+        hundred.append(QJsonObject{
+            {QStringLiteral("enroll_number"), QString::number(1 + i)},
+            {QStringLiteral("time"), QDateTime(last.date().addDays(1), QTime(8, 0))
+                                         .addSecs(i * 30)
+                                         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+            {QStringLiteral("terminal_number"), 1},
+            {QStringLiteral("state_code"), 0}});
+    for (const QJsonValue& r : hundred)
+        all.append(r);
+    state.insert(QStringLiteral("records"), all);
+    old.stop();
+    EmulatorProcess both;
+    if (!both.start(state))
+        qFatal("%s", qPrintable(both.errorText()));
+    QJsonObject alone = EmulatorProcess::defaultState();
+    alone.insert(QStringLiteral("records"), hundred);
+    EmulatorProcess fresh;
+    if (!fresh.start(alone))
+        qFatal("%s", qPrintable(fresh.errorText()));
+
+    QTemporaryDir newDir, fullDir, aloneDir;
+    const QString newFolder = newStore(newDir, QByteArray());
+    const QString fullFolder = newStore(fullDir, QByteArray());
+    const QString aloneFolder = newStore(aloneDir, QByteArray());
+    // The same terminal ID as in the first run, so the delivered records apply.
+    const QString id =
+        addTerminal(newFolder, QStringLiteral("A"), both.port(), QStringLiteral("127.0.0.1"));
+    addTerminal(fullFolder, QStringLiteral("A"), both.port(), QStringLiteral("127.0.0.1"));
+    addTerminal(aloneFolder, QStringLiteral("A"), fresh.port(), QStringLiteral("127.0.0.1"));
+
+    // Bytes: the answer to the range the run asks for, and to the whole range.
+    resetStore(newFolder, delivered);
+    QDate from;
+    {
+        LogDatabase log(newFolder);
+        from = DeliveredRecords(log).marks().value(id).readFrom(
+            QDateTime::fromString(state.value("clock").toString(), "yyyy-MM-dd HH:mm:ss"));
+    }
+    const std::size_t newBytes = recordsAnswer(both.port(), from).size();
+    const std::size_t fullBytes = recordsAnswer(both.port()).size();
+    const std::size_t aloneBytes = recordsAnswer(fresh.port()).size();
+
+    SideBySide toAloneWall, toAloneCpu, toFullWall;
+    int appended = -1;
+    for (int i = 0; i < pairs; ++i) {
+        resetStore(newFolder, delivered);
+        const Timing n = collectHere(newFolder, onlyNew);
+        appended = static_cast<int>(contents(newFolder + "veri.txt").count('\n'));
+        resetStore(aloneFolder);
+        const Timing a = collectHere(aloneFolder, plain);
+        resetStore(fullFolder);
+        const Timing f = collectHere(fullFolder, plain);
+        toAloneWall.add(n.wall, a.wall);
+        toAloneCpu.add(n.cpu, a.cpu);
+        toFullWall.add(n.wall, f.wall);
+    }
+    out << QStringLiteral("--new-only after a first run (%1 old + 100 new records, read from "
+                          "%2): %3 lines appended; records answer %4 bytes, full download %5 "
+                          "bytes (%6 %, goal < 5 %), the 100 alone %7 bytes\n")
+               .arg(records)
+               .arg(from.toString(QStringLiteral("dd.MM.yyyy")))
+               .arg(appended)
+               .arg(newBytes)
+               .arg(fullBytes)
+               .arg(100.0 * static_cast<double>(newBytes) / static_cast<double>(fullBytes), 0, 'f',
+                    2)
+               .arg(aloneBytes);
+    out << QStringLiteral("--new-only vs. the 100 alone (goal <= 2): wall clock %1; CPU %2\n")
+               .arg(toAloneWall.summary(), toAloneCpu.summary());
+    out << QStringLiteral("--new-only vs. full download, wall clock: %1\n")
+               .arg(toFullWall.summary());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -333,5 +500,7 @@ int main(int argc, char** argv) {
     bool complete = reportSingle(records, pairs);
     if (total > 0)
         complete = manyTerminals(total, dead, 1000) && complete;
+    if (pairs > 0)
+        newOnly(records, pairs);
     return complete ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 // selvanor collect: the collection from all terminals (--all) or the download from one
-// (--terminal NAME), without a screen, for cron and systemd timers.
+// (--terminal NAME), without a screen, for cron and systemd timers. The Memo3 lines go to
+// standard output as always; one line per terminal (records, time, clock, the cause of a
+// failure) goes to standard error, so a scheduled run's log shows every terminal.
 
 #include "commands.h"
 #include "terminal_link.h"
@@ -7,30 +9,46 @@
 #include "collection.h"
 #include "console_prompt.h"
 #include "device_session.h"
+#include "log_database.h"
 #include "terminal_registry.h"
 
-#include <QDir>
+#include <QCommandLineParser>
+#include <QTextStream>
 #include <atomic>
-#include <cstdio>
 
 namespace {
 
-int usage() {
-    std::fputs("usage: selvanor collect [--folder DIR] --all [--parallel N (1-64)]\n"
-               "       selvanor collect [--folder DIR] --terminal NAME\n",
-               stderr);
+int usage(const QString& error) {
+    QTextStream(stderr) << "selvanor collect: " << error << '\n'
+                        << "usage: selvanor collect [--folder DIR] --all [--parallel N (1-64)]\n"
+                           "           [--new-only] [--sync-clock SECONDS]\n"
+                           "       selvanor collect [--folder DIR] --terminal NAME [--new-only]\n"
+                           "           [--sync-clock SECONDS]\n";
     return 2;
 }
 
+void report(const TerminalReport& report) {
+    QTextStream(stderr) << report.line() << '\n';
+}
+
+struct CollectRequest {
+    Options options;
+    std::optional<int> clockLimit;
+};
+
 // workers 1: one terminal after the other, as the window does.
-int collectAll(const QString& folder, int workers, ConsolePrompt& prompt) {
+int collectAll(const QString& folder, int workers, const CollectRequest& request,
+               ConsolePrompt& prompt) {
     DeviceSession session;
     std::atomic<bool> runFlag{true};
     StdoutSink memo3;
     DiscardSink memo4; // the lines are in the record files
     NullProgress progress;
     try {
-        CollectionRun run(folder, readOptions(settingsFilePath(folder)));
+        CollectionRun run(folder, request.options);
+        if (request.clockLimit)
+            run.setClockLimit(*request.clockLimit);
+        run.setRowReported(report);
         const CollectionResult result =
             workers > 1 ? run.runParallel(workers, runFlag, memo3, memo4, progress)
                         : run.run(session, runFlag, memo3, memo4, progress);
@@ -41,43 +59,90 @@ int collectAll(const QString& folder, int workers, ConsolePrompt& prompt) {
     }
 }
 
-int collectOne(const QString& folder, const QString& name, ConsolePrompt& prompt) {
+int collectOne(const QString& folder, const QString& name, const CollectRequest& request,
+               ConsolePrompt& prompt) {
     DeviceSession session;
-    return runOnNamedTerminal(folder, name, prompt, session, [&] {
-        AttendanceDownload download(session, folder, readOptions(settingsFilePath(folder)));
-        DiscardSink memo4;
-        NullProgress progress;
-        download.run(prompt, memo4, progress);
-        return download.succeeded();
-    });
+    auto notConnected = [&](const TerminalRecord& row) {
+        TerminalReport failed = TerminalReport::start(row);
+        failed.finish(RunLog::failed(), openFailureCause(session));
+        report(failed);
+        LogDatabase log(folder);
+        RunLog(log).add(failed.log);
+    };
+    std::optional<TerminalReport> done;
+    const int status = runOnNamedTerminal(
+        folder, name, prompt, session,
+        [&] {
+            AttendanceDownload download(session, folder, request.options);
+            if (request.clockLimit)
+                download.setClockLimit(*request.clockLimit);
+            DiscardSink memo4;
+            NullProgress progress;
+            struct ReportOnExit {
+                AttendanceDownload& download;
+                ~ReportOnExit() {
+                    if (!download.report().log.result.isEmpty())
+                        report(download.report());
+                }
+            } reportOnExit{download};
+            download.run(prompt, memo4, progress);
+            return download.succeeded();
+        },
+        notConnected);
+    return status;
 }
 
 } // namespace
 
 int runCollect(const QString& folder, const QStringList& args) {
-    ConsolePrompt prompt;
-    bool all = false;
-    QString terminal;
+    QCommandLineParser parser;
+    const QCommandLineOption all(QStringLiteral("all"));
+    const QCommandLineOption terminal(QStringLiteral("terminal"), QString(),
+                                      QStringLiteral("NAME"));
+    const QCommandLineOption parallel(QStringLiteral("parallel"), QString(), QStringLiteral("N"));
+    const QCommandLineOption newOnly(QStringLiteral("new-only"));
+    const QCommandLineOption syncClock(QStringLiteral("sync-clock"), QString(),
+                                       QStringLiteral("SECONDS"));
+    parser.addOptions({all, terminal, parallel, newOnly, syncClock});
+    if (!parser.parse(QStringList{QStringLiteral("selvanor")} + args))
+        return usage(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return usage(
+            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
     int workers = 1;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& arg = args.at(i);
-        const bool hasValue = i + 1 < args.size();
-        if (arg == QLatin1String("--all")) {
-            all = true;
-        } else if (arg == QLatin1String("--terminal") && hasValue) {
-            terminal = args.at(++i);
-        } else if (arg == QLatin1String("--parallel") && hasValue) {
-            bool ok = false;
-            workers = args.at(++i).toInt(&ok);
-            if (!ok || workers < 1 || workers > 64)
-                return usage();
-        } else {
-            return usage();
-        }
+    if (parser.isSet(parallel)) {
+        bool ok = false;
+        workers = parser.value(parallel).toInt(&ok);
+        if (!ok || workers < 1 || workers > 64)
+            return usage(QStringLiteral("--parallel takes a number from 1 to 64"));
     }
-    if (all && terminal.isEmpty())
-        return collectAll(folder, workers, prompt);
-    if (!all && !terminal.isEmpty() && workers == 1)
-        return collectOne(folder, terminal, prompt);
-    return usage();
+    CollectRequest request;
+    if (parser.isSet(syncClock)) {
+        bool ok = false;
+        const int seconds = parser.value(syncClock).toInt(&ok);
+        if (!ok || seconds < 0)
+            return usage(QStringLiteral("--sync-clock takes a number of seconds"));
+        request.clockLimit = seconds;
+    }
+    const bool everyTerminal = parser.isSet(all);
+    const QString name = parser.value(terminal);
+    if (everyTerminal == parser.isSet(terminal))
+        return usage(QStringLiteral("give either --all or --terminal NAME"));
+    if (!everyTerminal && workers != 1)
+        return usage(QStringLiteral("--parallel goes with --all"));
+
+    ConsolePrompt prompt;
+    try {
+        request.options = readOptions(settingsFilePath(folder));
+    } catch (const std::exception& e) {
+        prompt.error(QString::fromUtf8(e.what()));
+        return 2;
+    }
+    if (parser.isSet(newOnly))
+        request.options.yeniKayit = true;
+    if (!request.options.yeniKayit && !request.options.veriSil)
+        QTextStream(stderr) << "selvanor collect: uyarı: --new-only verilmedi ve veriSil kapalı; "
+                               "her çalıştırma terminaldeki bütün kayıtları yeniden ekler\n";
+    return everyTerminal ? collectAll(folder, workers, request, prompt)
+                         : collectOne(folder, name, request, prompt);
 }

@@ -11,6 +11,8 @@ int runInit(const QString& folder, const QStringList& args);
 int runTerminal(const QString& folder, const QStringList& args);
 int runCollect(const QString& folder, const QStringList& args);
 int runConvert(const QString& folder, const QStringList& args);
+// "log [--terminal NAME] [--last N]": the run log of Log.db.
+int runLog(const QString& folder, const QStringList& args);
 int runClock(const QString& folder, const QStringList& args);
 int runBells(const QString& folder, const QStringList& args);
 int runBackup(const QString& folder, const QStringList& args);

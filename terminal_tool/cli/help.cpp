@@ -18,6 +18,7 @@ const ProgramHelp& selvanorHelp() {
             "                 otherwise ~/.local/share/selvanor.\n"
             "  -h, --help     this text; \"selvanor help COMMAND\" or \"selvanor COMMAND\n"
             "                 --help\" shows one command.\n"
+            "  --version      the program's version.\n"
             "\n"
             "Commands:\n"
             "  init       make an empty terminal list\n"
@@ -29,9 +30,10 @@ const ProgramHelp& selvanorHelp() {
             "  backup     copy a terminal's whole enrollment into a file\n"
             "  restore    write an enrollment file back onto a terminal\n"
             "  import     take over the terminals and options of an old installation\n"
+            "  log        show the run log: what each collection did at each terminal\n"
             "\n"
-            "Exit status: 0 success, 1 the work failed (terminal, file), 2 wrong arguments,\n"
-            "unknown terminal or unreadable terminal list.\n"),
+            "Exit status: 0 success, 1 the work failed (terminal, file), 2 wrong arguments\n"
+            "(an unknown command or option), unknown terminal or unreadable terminal list.\n"),
         {
             {QStringLiteral("init"),
              QStringLiteral("selvanor init [--folder DIR]\n"
@@ -51,21 +53,37 @@ const ProgramHelp& selvanorHelp() {
                  "  separated by tabs, sorted by name.\n")},
             {QStringLiteral("collect"),
              QStringLiteral(
-                 "selvanor collect [--folder DIR] --all\n"
-                 "selvanor collect [--folder DIR] --terminal NAME\n"
+                 "selvanor collect [--folder DIR] --all [--parallel N] [--new-only]\n"
+                 "           [--sync-clock SECONDS]\n"
+                 "selvanor collect [--folder DIR] --terminal NAME [--new-only]\n"
+                 "           [--sync-clock SECONDS]\n"
                  "  --all: \"Bağlanıp Verileri Aktar\": downloads every terminal of the list in\n"
                  "  turn; prints a line for each terminal that did not answer or had no\n"
                  "  records. Exit status 1 when some terminal failed.\n"
                  "  --terminal NAME: \"Verileri Aktar\" for that terminal only.\n"
+                 "  --parallel N: talks to up to N terminals (1-64) at once; the record files\n"
+                 "  get the same lines in the same order as one terminal after the other.\n"
+                 "  --new-only: appends only records the terminal has not delivered before\n"
+                 "  and asks it only for the days from its last delivered record's day on\n"
+                 "  (the option \"Yalnız yeni kayıtları aktar\", yeniKayit in Settings.ini).\n"
+                 "  --sync-clock SECONDS: after the download, sets a terminal's clock to\n"
+                 "  this computer's when the two differ by more than SECONDS.\n"
                  "  The record lines are appended to veri.txt, to the month's file in\n"
                  "  yedek_selvanor/ and, if the option is set, to veri2.txt; the options of\n"
-                 "  Settings.ini (veriSil, veriDosya2, dorvak) apply.\n")},
+                 "  Settings.ini (veriSil, veriDosya2, dorvak, yeniKayit) apply.\n"
+                 "  Standard error gets one line per terminal: name, address, records read,\n"
+                 "  lines appended, time taken, the clock's difference from this computer's\n"
+                 "  and, on failure, the cause. Without --new-only and without veriSil every\n"
+                 "  run appends every record again: a warning says so. Each terminal's turn\n"
+                 "  is kept in the run log (\"selvanor log\").\n")},
             {QStringLiteral("convert"),
              QStringLiteral(
-                 "selvanor convert [--folder DIR] FILE\n"
+                 "selvanor convert [--folder DIR] [--again] FILE\n"
                  "  \"usb dosya->text (veri.txt)\": converts a terminal's USB export (an\n"
                  "  Excel 97-2003 workbook with sheet Sayfa1, or the .csv file itself) into\n"
-                 "  lines appended to veri.txt and prints their number.\n")},
+                 "  lines appended to veri.txt and prints their number. A file whose content\n"
+                 "  was converted before (Log.db remembers it) is refused with exit status\n"
+                 "  1; --again converts it anyway.\n")},
             {QStringLiteral("clock"),
              QStringLiteral("selvanor clock [--folder DIR] --terminal NAME --get|--set\n"
                             "  --get prints the terminal's date and time (\"Tarih-Saat Oku\");\n"
@@ -95,6 +113,14 @@ const ProgramHelp& selvanorHelp() {
                  "  Data.db of the folder, keeping its rows and skipping terminals that are\n"
                  "  already there, and copies the [Options], [Login] and [MySql] keys of\n"
                  "  OLD_FOLDER/Settings.ini. Prints each imported and skipped terminal.\n")},
+            {QStringLiteral("log"),
+             QStringLiteral(
+                 "selvanor log [--folder DIR] [--terminal NAME] [--last N]\n"
+                 "  Prints the run log of Log.db, oldest first, one line per terminal and\n"
+                 "  collection (window or command): start, end, terminal ID and name,\n"
+                 "  records read, lines appended, records cleared, result and cause,\n"
+                 "  separated by tabs. --last N: the newest N rows (default 50, 0 for all);\n"
+                 "  --terminal NAME: that terminal's rows only.\n")},
         }};
     return help;
 }

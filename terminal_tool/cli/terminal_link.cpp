@@ -6,7 +6,8 @@
 #include <optional>
 
 int runOnNamedTerminal(const QString& folder, const QString& name, Prompt& prompt,
-                       DeviceSession& session, const std::function<bool()>& work) {
+                       DeviceSession& session, const std::function<bool()>& work,
+                       const std::function<void(const TerminalRecord&)>& notConnected) {
     std::optional<TerminalRecord> row;
     try {
         row = TerminalRegistry(folder + QStringLiteral("Data.db")).byName(name);
@@ -25,6 +26,8 @@ int runOnNamedTerminal(const QString& folder, const QString& name, Prompt& promp
     try {
         if (!session.OpenSession(*row)) {
             prompt.error(QStringLiteral("Hata..Bağlantı Kurulamadı...."));
+            if (notConnected)
+                notConnected(*row);
             return 1;
         }
         return work() ? 0 : 1;

@@ -20,11 +20,29 @@ QString clockText(const ByteVector& clockBytes) {
         .arg(clockBytes[5]);
 }
 
-bool setDeviceClock(DeviceSession& session, Prompt& prompt) {
+bool setTerminalClock(DeviceSession& session) {
     ByteVector extraProperty = NewByteVector(2);
     const ByteVector extraData = NewByteVector(2);
-    const bool ok =
-        session.connection().SetDeviceData(kClockCode, extraProperty, session.device(), extraData);
+    return session.connection().SetDeviceData(kClockCode, extraProperty, session.device(),
+                                              extraData);
+}
+
+std::optional<QDateTime> readTerminalClock(DeviceSession& session) {
+    ByteVector extraProperty = NewByteVector(2);
+    ByteVector extraData = NewByteVector(2);
+    if (!session.connection().GetDeviceData(kClockCode, extraProperty, session.device(),
+                                            extraData) ||
+        extraData.size() < kClockByteCount)
+        return std::nullopt;
+    const QDateTime time(QDate(2000 + extraData[0], extraData[1], extraData[2]),
+                         QTime(extraData[3], extraData[4], extraData[5]));
+    if (!time.isValid())
+        return std::nullopt;
+    return time;
+}
+
+bool setDeviceClock(DeviceSession& session, Prompt& prompt) {
+    const bool ok = setTerminalClock(session);
     prompt.message(ok ? QStringLiteral("cihaz tarih saati ayarlandı..")
                       : QStringLiteral("HATA...tarih saat ayarlanamadı.."));
     return ok;

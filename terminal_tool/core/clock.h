@@ -4,7 +4,9 @@
 
 #include "byte_vector.h"
 
+#include <QDateTime>
 #include <QString>
+#include <optional>
 
 class DeviceSession;
 class Prompt;
@@ -19,3 +21,8 @@ bool setDeviceClock(DeviceSession& session, Prompt& prompt);
 
 // Shows the terminal's date and time, or "Get the device time: Fail".
 bool readDeviceClock(DeviceSession& session, Prompt& prompt);
+
+// The terminal's clock as a wall-clock time; none when it refuses or gives a short answer.
+std::optional<QDateTime> readTerminalClock(DeviceSession& session);
+// The terminal takes the computer's current date and time, without a message.
+bool setTerminalClock(DeviceSession& session);

@@ -1,6 +1,8 @@
 #include "collection.h"
 
+#include "clock.h"
 #include "device_session.h"
+#include "log_database.h"
 #include "prompt.h"
 #include "terminal_registry.h"
 
@@ -30,12 +32,49 @@ struct CollectionRun::Turn {
     std::unique_ptr<RecordTransfer> transfer;
     std::exception_ptr error;
     bool ready = false;
+    TerminalReport report;
+};
+
+// Log.db, on the run's own thread.
+struct CollectionRun::Books {
+    explicit Books(const QString& folder) : log(folder), delivered(log), runLog(log) {}
+    LogDatabase log;
+    DeliveredRecords delivered;
+    RunLog runLog;
+};
+
+// Log.db is opened as the run starts and closed as it ends: a connection belongs to its thread,
+// and the run object may be destroyed on another.
+struct CollectionRun::BooksClosed {
+    std::unique_ptr<Books>& books;
+    ~BooksClosed() { books.reset(); }
 };
 
 CollectionRun::CollectionRun(const QString& folder, const Options& options, const QDate& today)
     : folder_(folder), options_(options), today_(today) {
     applyRecordTextFormats();
     formats_ = processTextFormats();
+}
+
+CollectionRun::~CollectionRun() = default;
+
+void CollectionRun::record(TerminalReport& report) {
+    report.logError = logError_;
+    if (books_) {
+        try {
+            books_->runLog.add(report.log);
+        } catch (const std::exception& e) {
+            // The records are on disk; a full disk under Log.db must not stop the run.
+            report.logError = QString::fromUtf8(e.what());
+        }
+    }
+    if (rowReported_)
+        rowReported_(report);
+}
+
+void CollectionRun::recordFailure(Turn& turn, const QString& cause) {
+    turn.report.finish(RunLog::failed(), cause);
+    record(turn.report);
 }
 
 QString CollectionRun::label(const TerminalRecord& row) {
@@ -45,66 +84,102 @@ QString CollectionRun::label(const TerminalRecord& row) {
 }
 
 QList<TerminalRecord> CollectionRun::start(std::atomic<bool>& runFlag, LineSink& memo3,
-                                           LineSink& memo4) const {
+                                           LineSink& memo4) {
     memo4.clear();
     memo3.clear();
     runFlag = true;
     const TerminalRegistry registry(QDir(folder_).filePath(QStringLiteral("Data.db")));
-    return registry.list();
+    QList<TerminalRecord> rows = registry.list();
+    try {
+        books_ = std::make_unique<Books>(folder_);
+    } catch (const std::exception& e) {
+        // Without Log.db new records cannot be told from delivered ones; the run log alone is
+        // no reason to leave the records on the terminals.
+        if (options_.yeniKayit)
+            throw;
+        logError_ = QString::fromUtf8(e.what());
+    }
+    if (options_.yeniKayit)
+        marks_ = books_->delivered.marks();
+    return rows;
 }
 
 void CollectionRun::readTerminal(const TerminalRecord& row, Turn& turn, Progress& progress) const {
     DeviceSession& session = *turn.session;
+    turn.report = TerminalReport::start(row);
     if (!session.OpenSession(row)) {
         turn.state = Turn::State::NotConnected;
+        turn.report.log.cause = openFailureCause(session);
         return;
     }
     if (!session.BeginDeviceWork(turn.extraProperty, nullptr)) {
         turn.state = Turn::State::BusyRefused;
         return;
     }
-    turn.transfer =
-        std::make_unique<RecordTransfer>(session, ReadRange::attendance(today_), progress);
+    turn.report.computerClock = QDateTime::currentDateTime();
+    turn.report.clock = readTerminalClock(session);
+    const ReadRange range =
+        options_.yeniKayit
+            ? ReadRange::from(marks_.value(row.id).readFrom(turn.report.clock), today_)
+            : ReadRange::attendance(today_);
+    turn.transfer = std::make_unique<RecordTransfer>(session, range, progress);
     turn.state = turn.transfer->read(turn.extraProperty, turn.extraData) ? Turn::State::Read
                                                                          : Turn::State::NoData;
 }
 
 void CollectionRun::finishTerminal(const TerminalRecord& row, Turn& turn, RecordFiles& files,
-                                   LineSink& memo3, LineSink& memo4,
-                                   CollectionResult& result) const {
+                                   LineSink& memo3, LineSink& memo4, CollectionResult& result) {
     DeviceSession& session = *turn.session;
+    TerminalReport& report = turn.report;
     switch (turn.state) {
     case Turn::State::NotConnected:
         memo3.addLine(label(row) + QLatin1Char(' ') + NotConnected);
         ++result.failed;
+        recordFailure(turn, report.log.cause);
         return; // no link, nothing to close
     case Turn::State::BusyRefused:
         ++result.failed;
+        report.finish(RunLog::failed(), busyRefused());
         break;
     case Turn::State::NoData:
         memo3.addLine(label(row) + QLatin1Char(' ') + NoData);
+        syncClockIfOff(session, report, clockLimit_);
         session.EndDeviceWork(turn.extraProperty, nullptr);
+        report.finish(RunLog::noData());
         break;
     case Turn::State::Read: {
+        RecordTransfer& transfer = *turn.transfer;
+        report.log.recordsRead = transfer.received();
+        if (options_.yeniKayit)
+            transfer.keepOnlyNew(books_->delivered, row.id, report.clock);
         const RecordLineFormatter formatter(options_.dorvak ? RecordLineFormatter::Format::Dorvak
                                                             : RecordLineFormatter::Format::Normal,
                                             session.sessionIp(), 2, formats_);
-        turn.transfer->write(files, formatter, memo4);
-        if (options_.veriSil)
-            turn.transfer->clear(turn.extraProperty, turn.extraData, files, formatter, memo4,
-                                 folder_);
+        transfer.write(files, formatter, memo4);
+        const bool cleared = !options_.veriSil ||
+                             transfer.clear(turn.extraProperty, turn.extraData, files, formatter,
+                                            memo4, folder_) == RecordTransfer::ClearResult::Cleared;
+        report.log.linesAppended = transfer.appended();
+        report.log.recordsCleared = transfer.cleared();
         turn.transfer.reset(); // the records are on disk; free them before the next terminal
+        syncClockIfOff(session, report, clockLimit_);
         session.EndDeviceWork(turn.extraProperty, nullptr);
+        if (cleared)
+            report.finish(RunLog::done());
+        else
+            report.finish(RunLog::failed(), clearRefused());
         break;
     }
     }
     session.CloseSession();
+    record(report);
 }
 
 CollectionResult CollectionRun::run(DeviceSession& session, std::atomic<bool>& runFlag,
                                     LineSink& memo3, LineSink& memo4, Progress& progress,
                                     const RowStarted& rowStarted) {
     const QList<TerminalRecord> rows = start(runFlag, memo3, memo4);
+    const BooksClosed booksClosed{books_};
     CollectionResult result;
     result.terminals = static_cast<int>(rows.size());
     bool flagSeen = true;
@@ -113,11 +188,18 @@ CollectionResult CollectionRun::run(DeviceSession& session, std::atomic<bool>& r
         ++result.visited;
         if (rowStarted)
             rowStarted(i, result.terminals, rows.at(i));
-        RecordFiles files(folder_, options_.veriDosya2, today_);
         Turn turn;
         turn.session = &session;
-        readTerminal(rows.at(i), turn, progress);
-        finishTerminal(rows.at(i), turn, files, memo3, memo4, result);
+        try {
+            RecordFiles files(folder_, options_.veriDosya2, today_);
+            readTerminal(rows.at(i), turn, progress);
+            finishTerminal(rows.at(i), turn, files, memo3, memo4, result);
+        } catch (const std::exception& e) {
+            if (turn.report.log.started.isNull())
+                turn.report = TerminalReport::start(rows.at(i));
+            recordFailure(turn, failureCause(e));
+            throw;
+        }
     }
     result.cancelled = result.visited < result.terminals;
     return result;
@@ -127,6 +209,7 @@ CollectionResult CollectionRun::runParallel(int workers, std::atomic<bool>& runF
                                             LineSink& memo3, LineSink& memo4, Progress& progress,
                                             const RowStarted& rowStarted) {
     const QList<TerminalRecord> rows = start(runFlag, memo3, memo4);
+    const BooksClosed booksClosed{books_};
     const int count = static_cast<int>(rows.size());
     workers = std::max(1, std::min(workers, count));
     std::vector<Turn> turns(static_cast<size_t>(count));
@@ -196,6 +279,9 @@ CollectionResult CollectionRun::runParallel(int workers, std::atomic<bool>& runF
             progress.step(i + 1, count);
         } catch (...) {
             failure = std::current_exception();
+            if (turn.report.log.started.isNull())
+                turn.report = TerminalReport::start(rows.at(i));
+            recordFailure(turn, failureCause(failure));
             ++i; // this terminal keeps its link, as in the sequential run
             break;
         }

@@ -2,12 +2,16 @@
 // Collection from all terminals ("Bağlanıp Verileri Aktar"): every terminal of the list in
 // turn, its records appended to the record files, problems listed per terminal in Memo3.
 
+#include "delivered_records.h"
 #include "download.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class DeviceSession;
 class LineSink;
@@ -25,18 +29,25 @@ class CollectionRun {
 public:
     // Called as a row's turn begins (index from 0), on the thread of the run.
     using RowStarted = std::function<void(int index, int total, const TerminalRecord& row)>;
+    // Called as a row's turn ends, however it ended, with what the run log received.
+    using RowReported = std::function<void(const TerminalReport& report)>;
 
     // Sets the process-wide text formats and fixes the dates for the whole run; runs on the
     // caller's thread. folder holds Data.db, the record files and yedek_selvanor.
     CollectionRun(const QString& folder, const Options& options,
                   const QDate& today = QDate::currentDate());
+    ~CollectionRun();
+
+    // After each terminal's download, set its clock when it is off by more than seconds.
+    void setClockLimit(int seconds) { clockLimit_ = seconds; }
+    void setRowReported(const RowReported& reported) { rowReported_ = reported; }
 
     // Reads the terminal list on a connection of its own and visits every row in list order
-    // with session. runFlag is set at the start; a row's turn first takes its value (the
-    // moment a cancel press is noticed) and the next turn starts only if that was still set,
-    // so a press during terminal k stops the run after terminal k+1. An error (record file,
-    // link, a row that cannot be read) stops the run and propagates; that terminal is not
-    // cleared.
+    // with session; each row's turn adds a row to the run log of Log.db. runFlag is set at the
+    // start; a row's turn first takes its value (the moment a cancel press is noticed) and the next
+    // turn starts only if that was still set, so a press during terminal k stops the run after
+    // terminal k+1. An error (record file, link, a row that cannot be read) stops the run and
+    // propagates; that terminal is not cleared.
     CollectionResult run(DeviceSession& session, std::atomic<bool>& runFlag, LineSink& memo3,
                          LineSink& memo4, Progress& progress, const RowStarted& rowStarted = {});
 
@@ -56,15 +67,26 @@ public:
 
 private:
     struct Turn;
-    QList<TerminalRecord> start(std::atomic<bool>& runFlag, LineSink& memo3, LineSink& memo4) const;
-    // Connect, busy status, read.
+    struct Books;
+    struct BooksClosed;
+    // Opens Log.db on the run's thread and reads the terminal list.
+    QList<TerminalRecord> start(std::atomic<bool>& runFlag, LineSink& memo3, LineSink& memo4);
+    // Connect, busy status, clock, read. Runs on workers: touches no database.
     void readTerminal(const TerminalRecord& row, Turn& turn, Progress& progress) const;
     // Lines, clearing, idle status, close; the Memo3 line of a terminal that gave nothing.
     void finishTerminal(const TerminalRecord& row, Turn& turn, RecordFiles& files, LineSink& memo3,
-                        LineSink& memo4, CollectionResult& result) const;
+                        LineSink& memo4, CollectionResult& result);
+    // The turn's row in the run log, and to whoever listens.
+    void record(TerminalReport& report);
+    void recordFailure(Turn& turn, const QString& cause);
 
     QString folder_;
     Options options_;
     QDate today_;
     TextFormats formats_;
+    std::optional<int> clockLimit_;
+    RowReported rowReported_;
+    std::unique_ptr<Books> books_;        // none when Log.db cannot be written and is not needed
+    QString logError_;                    // why
+    QHash<QString, DeliveredMark> marks_; // read before the workers start
 };

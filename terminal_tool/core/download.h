@@ -6,12 +6,17 @@
 #include "record_files.h"
 #include "record_line.h"
 #include "sdk.h"
+#include "terminal_report.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
+#include <optional>
 #include <vector>
 
+class DeliveredRecords;
 class DeviceSession;
+class LogDatabase;
 class LineSink;
 class Progress;
 class Prompt;
@@ -25,6 +30,9 @@ struct ReadRange {
     static ReadRange attendance(const QDate& today);
     // Every date a read request can name, so that a check before clearing sees every record.
     static ReadRange whole();
+    // Only new records: from the day given (kept within the attendance range) to today; the
+    // attendance range when from is invalid.
+    static ReadRange from(const QDate& from, const QDate& today);
 
     // extraProperty 0, 0; extraData start and end as years since 2000, month, day.
     void writeRequest(ByteVector& extraProperty, ByteVector& extraData) const;
@@ -43,6 +51,15 @@ public:
     // Throws DeviceError when the link fails.
     bool read(ByteVector& extraProperty, ByteVector& extraData);
     int received() const { return received_; }
+    // Lines written by write() and clear(); records the terminal held when it was cleared.
+    int appended() const { return appended_; }
+    int cleared() const { return cleared_; }
+
+    // Only new records: write() and clear() leave out what the terminal delivered before and
+    // mark what they write as delivered once it is on disk, all under the record files' lock
+    // (so a window and a scheduled run never both append the same new records).
+    void keepOnlyNew(DeliveredRecords& delivered, const QString& terminalId,
+                     const std::optional<QDateTime>& terminalClock);
 
     // Each record's line to memo4, then to the record files; then every file is put on disk.
     void write(RecordFiles& files, const RecordLineFormatter& formatter, LineSink& memo4);
@@ -62,14 +79,31 @@ private:
 
     DeviceSession& session_;
     ReadRange range_;
-    std::int64_t rangeFirst_; // the range as wall-clock seconds: first one and one past the end
-    std::int64_t rangeEnd_;
+    std::int64_t rangeEnd_; // one past the range's last wall-clock second
     Progress& progress_;
     // The first read's answer as it came: the records are walked from it, never held as
     // objects, so memory does not grow with the log beyond its few bytes per record.
     ByteVector answer_;
     int received_ = 0;
+    int appended_ = 0;
+    int cleared_ = 0;
+    DeliveredRecords* delivered_ = nullptr;
+    QString terminalId_;
+    std::optional<QDateTime> terminalClock_;
 };
+
+// The causes of a terminal's refusals, as the run log and the command line give them.
+inline QString busyRefused() {
+    return QStringLiteral("Terminal meşgul durumuna geçmeyi reddetti");
+}
+inline QString clearRefused() {
+    return QStringLiteral("Terminal kayıtların silinmesini reddetti");
+}
+
+// Sets the terminal's clock to the computer's when the report's reading was off by more than
+// limitSecs (never without a limit).
+void syncClockIfOff(DeviceSession& session, TerminalReport& report,
+                    const std::optional<int>& limitSecs);
 
 // "Verileri Aktar" on the connected terminal.
 class AttendanceDownload {
@@ -78,17 +112,26 @@ public:
     AttendanceDownload(DeviceSession& session, const QString& folder, const Options& options,
                        const QDate& today = QDate::currentDate());
 
+    // After the download, set the terminal's clock when it is off by more than seconds.
+    void setClockLimit(int seconds) { clockLimit_ = seconds; }
+
     // Empties memo4, writes the lines to it and to the record files, clears when asked and
-    // shows the messages. Returns the number of records received. A record file or link
-    // failure ends the download after its final step and propagates.
+    // shows the messages; then adds the terminal's row to the run log in Log.db (a Log.db that
+    // cannot be written stops only a download of new records, before anything is read). Returns
+    // the number of records received. A record file or link failure ends the download after its
+    // final step and propagates.
     int run(Prompt& prompt, LineSink& memo4, Progress& progress);
     // After run: false when the terminal refused the busy status, the clearing or the idle
     // status (a terminal without records is no failure).
     bool succeeded() const { return !refused_; }
+    // After run: what the run log received.
+    const TerminalReport& report() const { return report_; }
 
 private:
     // Steps 4 to 10; received and busy tell the caller how far they got.
-    void transfer(Prompt& prompt, LineSink& memo4, Progress& progress, int& received, bool& busy);
+    // log: none when it cannot be written and only new records are not asked for.
+    void transfer(LogDatabase* log, Prompt& prompt, LineSink& memo4, Progress& progress,
+                  int& received, bool& busy);
     static void finish(Prompt& prompt, int received);
 
     DeviceSession& session_;
@@ -96,5 +139,7 @@ private:
     Options options_;
     QDate today_;
     TextFormats formats_;
+    std::optional<int> clockLimit_;
     bool refused_ = false;
+    TerminalReport report_;
 };

@@ -35,6 +35,7 @@ Options readOptions(const QString& settingsPath) {
     o.veriDosya2 = ticked("veriDosya2");
     o.veriSil = ticked("veriSil");
     o.dorvak = ticked("dorvak");
+    o.yeniKayit = ticked("yeniKayit");
     return o;
 }
 
@@ -44,6 +45,11 @@ void saveOptions(const QString& settingsPath, const Options& options) {
                  flag(options.veriDosya2, QStringLiteral("0")));
     ini.setValue(kSection, QStringLiteral("veriSil"), flag(options.veriSil, QStringLiteral("0")));
     ini.setValue(kSection, QStringLiteral("dorvak"), flag(options.dorvak, QString()));
+    // The original program never writes this key: a file of a user who never ticked the box
+    // stays exactly as that program would leave it.
+    const QString newOnly = QStringLiteral("yeniKayit");
+    if (options.yeniKayit || ini.contains(kSection, newOnly))
+        ini.setValue(kSection, newOnly, flag(options.yeniKayit, QStringLiteral("0")));
     QString error;
     if (!ini.save(&error))
         throw std::runtime_error((settingsPath + QStringLiteral(": ") + error).toStdString());

@@ -1,5 +1,5 @@
 #pragma once
-// The three options of the main window, carried across starts in Settings.ini section Options.
+// The options of the main window, carried across starts in Settings.ini section Options.
 // The check boxes steer the operations; the file only remembers them.
 
 #include <QString>
@@ -8,6 +8,7 @@ struct Options {
     bool veriDosya2 = false; // also write each record line to veri2.txt
     bool veriSil = false;    // clear the terminal's records after the download
     bool dorvak = false;     // comma-separated record lines
+    bool yeniKayit = false;  // append only records the terminal has not delivered before
 };
 
 // Settings.ini in the program folder (which ends with a separator).
@@ -17,7 +18,8 @@ QString settingsFilePath(const QString& programFolder);
 // leaves it unticked. Throws std::runtime_error when an existing file cannot be read.
 Options readOptions(const QString& settingsPath);
 
-// Writes veriDosya2 = "1"/"0", veriSil = "1"/"0", dorvak = "1"/"" in that order, changing
-// nothing else in the file (created when missing). Throws std::runtime_error with the
-// reason when the file cannot be written; the file is then left as it was.
+// Writes veriDosya2 = "1"/"0", veriSil = "1"/"0", dorvak = "1"/"" and yeniKayit = "1"/"0" (only
+// when ticked or already in the file) in that order, changing nothing else in the file (created
+// when missing). Throws std::runtime_error with the reason when the file cannot be written; the
+// file is then left as it was.
 void saveOptions(const QString& settingsPath, const Options& options);

@@ -37,10 +37,11 @@ const char* kEnrollInfoTable = "CREATE TABLE ENROLLINFO ("
 // first is taken as a new database, and its journals get the same permissions.
 bool createOwnerOnly(const QString& path, QString* error) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !restrictToOwner(file, path)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         *error = QStringLiteral("%1: %2").arg(path, file.errorString());
         return false;
     }
+    restrictToOwner(file, path);
     return true;
 }
 
@@ -111,10 +112,7 @@ bool TerminalRegistry::createStore(const QString& folder, QString* error, QStrin
         {log, {QStringLiteral("CREATE TABLE Log (ID INTEGER PRIMARY KEY, Text TEXT)")}},
     };
     // The terminal passwords of a list made before it was owner-only are narrowed too.
-    if (!restrictToOwner(data)) {
-        *error = QStringLiteral("%1: izinler daraltılamadı").arg(data);
-        return false;
-    }
+    restrictToOwner(data);
     for (const auto& [path, statements] : files) {
         if (QFileInfo::exists(path))
             continue;

@@ -1,7 +1,9 @@
 #include "tfrmgiris.h"
 
+#include "log_database.h"
 #include "options.h"
 #include "prompt.h"
+#include "run_log.h"
 #include "tenrollform.h"
 #include "terminal_registry.h"
 #include "text_formats.h"
@@ -31,6 +33,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -102,6 +105,7 @@ void Tfrmgiris::buildControls() {
     CheckBox1 = new QCheckBox(QStringLiteral("2. veri dosyası kaydet"), this);
     CheckBox2 = new QCheckBox(QStringLiteral("aldıktan sonra veri sil"), this);
     CheckBox3 = new QCheckBox(QStringLiteral("dorvak formatı"), this);
+    CheckBox4 = new QCheckBox(QStringLiteral("Yalnız yeni kayıtları aktar"), this);
     Button2 = button(QStringLiteral("Ayarları Kaydet"));
     Button3 = button(QStringLiteral("usb dosya->text (veri.txt)"));
     PageControl1 = new QTabWidget(this);
@@ -133,8 +137,18 @@ void Tfrmgiris::buildControls() {
     bulkButtons->addWidget(BitBtn13);
     bulkLayout->addLayout(bulkButtons);
     bulkLayout->addWidget(Memo3);
+    runLogView = new QTableWidget(0, 8, this);
+    runLogView->setHorizontalHeaderLabels({QStringLiteral("Başlangıç"), QStringLiteral("Bitiş"),
+                                           QStringLiteral("Terminal"), QStringLiteral("Okunan"),
+                                           QStringLiteral("Eklenen"), QStringLiteral("Silinen"),
+                                           QStringLiteral("Sonuç"), QStringLiteral("Neden")});
+    runLogView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    runLogView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    runLogView->verticalHeader()->hide();
+    runLogView->horizontalHeader()->setStretchLastSection(true);
     PageControl1->addTab(standard, QStringLiteral("Standart Veri Aktarımı"));
     PageControl1->addTab(bulk, QStringLiteral("Toplu Veri Aktarımı"));
+    PageControl1->addTab(runLogView, QStringLiteral("Son aktarımlar"));
 
     auto* top = new QHBoxLayout;
     auto* listColumn = new QVBoxLayout;
@@ -148,7 +162,8 @@ void Tfrmgiris::buildControls() {
     for (QPushButton* b : {BitBtn7, BitBtn6, BitBtn8, BitBtn9, BitBtn10})
         deviceColumn->addWidget(b);
     deviceColumn->addStretch();
-    for (QWidget* w : std::initializer_list<QWidget*>{CheckBox2, CheckBox1, CheckBox3, Button2})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{CheckBox2, CheckBox1, CheckBox3, CheckBox4, Button2})
         deviceColumn->addWidget(w);
     top->addLayout(deviceColumn, 1);
     layout->addLayout(top);
@@ -187,6 +202,10 @@ void Tfrmgiris::buildControls() {
     wire(Button3, &Tfrmgiris::Button3Click);
     connect(erminaldeTanmlTmParmakizleriniSil1, &QAction::triggered, this,
             [this] { runGuarded(prompt_, [this] { erminaldeTanmlTmParmakizleriniSil1Click(); }); });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (PageControl1->widget(index) == runLogView)
+            refreshRunLog();
+    });
     connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(pos));
     });
@@ -237,6 +256,7 @@ void Tfrmgiris::FormCreate() {
         CheckBox1->setChecked(options.veriDosya2);
         CheckBox2->setChecked(options.veriSil);
         CheckBox3->setChecked(options.dorvak);
+        CheckBox4->setChecked(options.yeniKayit);
     });
 }
 
@@ -245,7 +265,35 @@ Options Tfrmgiris::currentOptions() const {
     options.veriDosya2 = CheckBox1->isChecked();
     options.veriSil = CheckBox2->isChecked();
     options.dorvak = CheckBox3->isChecked();
+    options.yeniKayit = CheckBox4->isChecked();
     return options;
+}
+
+void Tfrmgiris::refreshRunLog() {
+    if (PageControl1->currentWidget() == runLogView)
+        runGuarded(prompt_, [this] { showRunLog(); });
+}
+
+void Tfrmgiris::showRunLog() {
+    constexpr int Rows = 200;
+    LogDatabase log(programFolder_);
+    const QList<RunLogRow> rows = RunLog(log).last(Rows);
+    runLogView->setRowCount(0);
+    runLogView->setRowCount(static_cast<int>(rows.size()));
+    // Newest first, as an administrator looks for the last run.
+    for (int i = 0; i < rows.size(); ++i) {
+        const RunLogRow& row = rows.at(rows.size() - 1 - i);
+        const QStringList cells{row.started.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
+                                row.ended.toString(QStringLiteral("HH:mm:ss")),
+                                row.terminal,
+                                QString::number(row.recordsRead),
+                                QString::number(row.linesAppended),
+                                QString::number(row.recordsCleared),
+                                row.result,
+                                row.cause};
+        for (int c = 0; c < cells.size(); ++c)
+            runLogView->setItem(i, c, new QTableWidgetItem(cells.at(c)));
+    }
 }
 
 void Tfrmgiris::Button2Click() {

@@ -21,6 +21,7 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTableView;
+class QTableWidget;
 class Prompt;
 class MemoSink;
 class BarProgress;
@@ -77,8 +78,10 @@ public:
     // shared by two threads nor closed under the work.
     void runSessionWork(QAbstractButton* button, bool busyCursor, std::function<void()> work,
                         std::function<void()> done = {});
-    // The three option boxes as they are now, saved or not: they steer the downloads.
+    // The option boxes as they are now, saved or not: they steer the downloads.
     Options currentOptions() const;
+    // Fills "Son aktarımlar" with the newest rows of the run log.
+    void showRunLog();
     // Enables or disables BitBtn5 to BitBtn10.
     void setDeviceButtonsEnabled(bool enabled);
 
@@ -106,12 +109,14 @@ public:
     QCheckBox* CheckBox1 = nullptr; // "2. veri dosyası kaydet"
     QCheckBox* CheckBox2 = nullptr; // "aldıktan sonra veri sil"
     QCheckBox* CheckBox3 = nullptr; // "dorvak formatı"
+    QCheckBox* CheckBox4 = nullptr; // "Yalnız yeni kayıtları aktar"
     QPushButton* Button2 = nullptr;
     QPushButton* Button3 = nullptr;
     QTabWidget* PageControl1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QPlainTextEdit* Memo3 = nullptr;
     QPlainTextEdit* Memo4 = nullptr;
+    QTableWidget* runLogView = nullptr; // "Son aktarımlar", read-only
     QLineEdit* Edit1 = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
@@ -134,6 +139,8 @@ private:
     void buildControls();
     void wire(QAbstractButton* button, void (Tfrmgiris::*handler)());
     void arrangeGrid();
+    // After a download: the run log's view follows when it is the page on show.
+    void refreshRunLog();
     // A progress for ProgressBar1 that lives on the window thread until the work is over, so
     // the bar's queued updates stay valid; finishProgress empties the bar again, so a full bar
     // never tells of an earlier run.

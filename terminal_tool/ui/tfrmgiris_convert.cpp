@@ -1,6 +1,6 @@
 #include "tfrmgiris.h"
 
-#include "conversion.h"
+#include "converted_files.h"
 #include "widget_prompt.h"
 
 #include <QLineEdit>
@@ -21,7 +21,7 @@ void Tfrmgiris::Button3Click() {
     runInBackground(
         this, Button3, false, prompt_,
         [this, folder, file, formats, progress] {
-            convertExportFile(folder, file, formats, prompt_, *memo4Sink, *progress);
+            convertExportFileOnce(folder, file, false, formats, prompt_, *memo4Sink, *progress);
         },
         [this, progress] { finishProgress(progress); });
 }

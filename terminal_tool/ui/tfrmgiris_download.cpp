@@ -16,7 +16,10 @@ void Tfrmgiris::BitBtn5Click() {
     runSessionWork(
         BitBtn5, true,
         [this, download, progress] { download->run(prompt_, *memo4Sink, *progress); },
-        [this, progress] { finishProgress(progress); });
+        [this, progress] {
+            finishProgress(progress);
+            refreshRunLog();
+        });
 }
 
 void Tfrmgiris::BitBtn11Click() {
@@ -35,7 +38,10 @@ void Tfrmgiris::BitBtn11Click() {
         [this, run, progress, rowStarted] {
             run->run(session_, runFlag, *memo3Sink, *memo4Sink, *progress, rowStarted);
         },
-        [this, progress] { finishProgress(progress); });
+        [this, progress] {
+            finishProgress(progress);
+            refreshRunLog();
+        });
 }
 
 void Tfrmgiris::BitBtn13Click() {

@@ -55,6 +55,11 @@ private Q_SLOTS:
             << "selvanor" << QStringList{"bells", "--terminal", "X", "-h"} << 0 << "bells";
         QTest::newRow("help of no command")
             << "selvanor" << QStringList{"help", "nothing"} << 2 << "-";
+        // Never the window: without a display it would abort.
+        QTest::newRow("unknown command") << "selvanor" << QStringList{"bogus"} << 2 << "-";
+        QTest::newRow("unknown option")
+            << "selvanor" << QStringList{"--folder", "/nonexistent", "--bogus"} << 2 << "-";
+        QTest::newRow("cardpush unknown command") << "cardpush" << QStringList{"bogus"} << 2 << "-";
         QTest::newRow("cardpush --help") << "cardpush" << QStringList{"--help"} << 0 << "";
         QTest::newRow("cardpush remove --help")
             << "cardpush" << QStringList{"remove", "--help"} << 0 << "remove";
@@ -77,6 +82,24 @@ private Q_SLOTS:
             QCOMPARE(out, help.fullText());
         else
             QCOMPARE(out, help.command(expected)->text);
+    }
+
+    void version_data() {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("selvanor") << "selvanor";
+        QTest::newRow("cardpush") << "cardpush";
+        QTest::newRow("terminal-emulator") << "terminal-emulator";
+    }
+    void version() {
+        QFETCH(QString, program);
+        QProcess p;
+        p.start(qEnvironmentVariable("SELVANO_BIN_DIR") + QLatin1Char('/') + program,
+                {"--version"});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()),
+                 program + QStringLiteral(" " SELVANO_VERSION "\n"));
     }
 };
 

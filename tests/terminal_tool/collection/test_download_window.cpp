@@ -1,6 +1,7 @@
 // The window's download and collection buttons, driven as a user would.
 
 #include "collection_fixture.h"
+#include "run_log.h"
 #include "scripted_prompt.h"
 #include "tfrmdm.h"
 #include "tfrmgiris.h"
@@ -10,7 +11,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 
 using namespace fixture;
@@ -29,7 +32,7 @@ private Q_SLOTS:
         Tfrmgiris window(dm, prompt, store.folder());
         QVERIFY(window.session().OpenSession(row));
         window.setDeviceButtonsEnabled(true); // as "BAGLAN" leaves them
-        window.CheckBox3->setChecked(true); // ticked, not saved: already in force
+        window.CheckBox3->setChecked(true);   // ticked, not saved: already in force
         window.CheckBox2->setChecked(true);
         window.BitBtn5Click();
         QVERIFY(!window.BitBtn5->isEnabled());
@@ -65,6 +68,38 @@ private Q_SLOTS:
         QCOMPARE(window.DBGrid1->currentIndex().row(), 1);
         QCOMPARE(window.statusLabel->text(), QStringLiteral("2/2: B"));
         QVERIFY(window.BitBtn4->isEnabled());
+    }
+
+    // "Yalnız yeni kayıtları aktar" saved with the other options and in force at once; each run
+    // shows in "Son aktarımlar", newest first.
+    void newRecordsOnlyAndTheRunLog() {
+        EmulatorProcess terminal;
+        QVERIFY(terminal.start(stateWith({record("123", "2011-03-05 08:30:05")})));
+        Store store;
+        store.ethernet("B", "127.0.0.1", terminal.port());
+        TfrmDM dm(store.folder());
+        ScriptedPrompt prompt;
+        Tfrmgiris window(dm, prompt, store.folder());
+        window.FormCreate();
+        QVERIFY(!window.CheckBox4->isChecked());
+        QCOMPARE(window.CheckBox4->text(), QStringLiteral("Yalnız yeni kayıtları aktar"));
+        window.CheckBox4->setChecked(true);
+        window.Button2->click();
+        QCOMPARE(readOptions(settingsFilePath(store.folder())).yeniKayit, true);
+        for (int run = 0; run < 2; ++run) {
+            window.BitBtn11Click();
+            QTRY_VERIFY_WITH_TIMEOUT(window.BitBtn11->isEnabled(), 30000);
+        }
+        QCOMPARE(fileLines(store.path("veri.txt")),
+                 QStringList{"00123 05.03.2011 08:30:05 01 00  127.0.0.1"});
+        window.PageControl1->setCurrentWidget(window.runLogView);
+        QCOMPARE(window.runLogView->rowCount(), 2);
+        QCOMPARE(window.runLogView->item(0, 2)->text(), QStringLiteral("B"));
+        QCOMPARE(window.runLogView->item(0, 4)->text(), QStringLiteral("0"));
+        QCOMPARE(window.runLogView->item(1, 4)->text(), QStringLiteral("1"));
+        QCOMPARE(window.runLogView->item(1, 6)->text(), RunLog::done());
+        QCOMPARE(window.runLogView->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(prompt.texts().isEmpty());
     }
 };
 

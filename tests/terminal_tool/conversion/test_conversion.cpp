@@ -451,6 +451,48 @@ private Q_SLOTS:
         QCOMPARE(readAll(folder.veri()),
                  EarlierContent + (out == QLatin1String("4\n") ? crlfLines(RecordLines) : ""));
     }
+
+    // The same content a second time, under another name too: refused unless --again.
+    void commandLineTwice_data() {
+        QTest::addColumn<QStringList>("second");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("times");
+        QTest::newRow("same file") << QStringList() << 1 << 1;
+        QTest::newRow("a copy") << QStringList{"copy"} << 1 << 1;
+        QTest::newRow("--again") << QStringList{"--again"} << 0 << 2;
+    }
+    void commandLineTwice() {
+        QFETCH(QStringList, second);
+        QFETCH(int, status);
+        QFETCH(int, times);
+        Folder folder;
+        const QString file = dataFile("csv/records.csv");
+        const QString copy = folder.input("kopya.csv");
+        QVERIFY(QFile::copy(file, copy));
+        auto convert = [&](const QStringList& arguments) {
+            QProcess selvanor;
+            selvanor.start(qEnvironmentVariable("SELVANO_BIN_DIR") + QStringLiteral("/selvanor"),
+                           QStringList{"convert", "--folder", folder.path()} + arguments);
+            selvanor.waitForFinished(60000);
+            return std::make_pair(selvanor.exitCode(),
+                                  QString::fromUtf8(selvanor.readAllStandardError()));
+        };
+        QCOMPARE(convert({file}).first, 0);
+        const QByteArray once = readAll(folder.veri());
+        QStringList arguments = second;
+        arguments.replaceInStrings("copy", copy);
+        if (!arguments.contains(copy))
+            arguments << file;
+        const auto [code, errors] = convert(arguments);
+        QCOMPARE(code, status);
+        if (status == 1)
+            QVERIFY2(errors.startsWith("Bu dosya ") &&
+                         errors.contains(" tarihinde aktarıldı. Yine de aktarılsın mı?") &&
+                         errors.contains("--again"),
+                     qPrintable(errors));
+        const QByteArray added = once.mid(EarlierContent.size());
+        QCOMPARE(readAll(folder.veri()), EarlierContent + added.repeated(times));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestConversion)

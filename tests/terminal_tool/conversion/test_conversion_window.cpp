@@ -1,6 +1,8 @@
+#include "modal_answerer.h"
 #include "scripted_prompt.h"
 #include "tfrmdm.h"
 #include "tfrmgiris.h"
+#include "widget_prompt.h"
 
 #include <QApplication>
 #include <QFile>
@@ -16,6 +18,17 @@ namespace {
 QString dataFile(const QString& name) {
     return qEnvironmentVariable("SELVANO_SOURCE_DIR") + QStringLiteral("/tests/data/xls/") + name;
 }
+
+// The window's real boxes; only the file is chosen without the dialog.
+class ChosenFilePrompt : public WidgetPrompt {
+public:
+    ChosenFilePrompt(const QString& path)
+        : WidgetPrompt(nullptr, Tfrmgiris::title()), path_(path) {}
+    QString openFileName(const QString&, const QString&) override { return path_; }
+
+private:
+    QString path_;
+};
 
 } // namespace
 
@@ -90,6 +103,46 @@ private Q_SLOTS:
         QCOMPARE(prompt.texts(ScriptedPrompt::Kind::Message),
                  QStringList{QStringLiteral("Hata....Excele bağlanamadı...")});
         QVERIFY(!QFile::exists(folder + QStringLiteral("veri.txt")));
+    }
+
+    // A file converted before: the real question box, answered Yes or No.
+    void askedBeforeConvertingAgain_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("times");
+        QTest::newRow("Yes: converted again") << int(QMessageBox::Yes) << 2;
+        QTest::newRow("No: left as it is") << int(QMessageBox::No) << 1;
+    }
+    void askedBeforeConvertingAgain() {
+        QFETCH(int, button);
+        QFETCH(int, times);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QLatin1Char('/');
+        TfrmDM dm(folder);
+        const QString path = dataFile(QStringLiteral("records-date-cells.xls"));
+        ChosenFilePrompt prompt(path);
+        Tfrmgiris window(dm, prompt, folder);
+        window.show();
+        ModalAnswerer answerer;
+        auto convert = [&] {
+            window.Button3->click();
+            QTRY_VERIFY_WITH_TIMEOUT(window.Button3->isEnabled(), 60000);
+        };
+        convert();
+        QFile veri(folder + QStringLiteral("veri.txt"));
+        QVERIFY(veri.open(QIODevice::ReadOnly));
+        const QByteArray once = veri.readAll();
+        veri.close();
+        QVERIFY(!once.isEmpty());
+
+        answerer.press(QMessageBox::StandardButton(button));
+        convert();
+        QCOMPARE(answerer.seen().size(), 1);
+        QVERIFY2(answerer.seen().last().startsWith(QStringLiteral("UYARI: Bu dosya ")) &&
+                     answerer.seen().last().endsWith(
+                         QStringLiteral(" tarihinde aktarıldı. Yine de aktarılsın mı?")),
+                 qPrintable(answerer.seen().last()));
+        QVERIFY(veri.open(QIODevice::ReadOnly));
+        QCOMPARE(veri.readAll(), once.repeated(times));
     }
 };
 

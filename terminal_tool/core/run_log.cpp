@@ -1,0 +1,68 @@
+#include "run_log.h"
+
+#include "log_database.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace {
+
+const QString TimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+} // namespace
+
+void RunLog::add(const RunLogRow& row) {
+    log_.run(QStringLiteral("INSERT INTO RunLog (Started, Ended, TerminalID, Terminal, "
+                            "RecordsRead, LinesAppended, RecordsCleared, Result, Cause) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {row.started.toString(TimeFormat), row.ended.toString(TimeFormat), row.terminalId,
+              row.terminal, row.recordsRead, row.linesAppended, row.recordsCleared, row.result,
+              row.cause});
+}
+
+QList<RunLogRow> RunLog::last(int count, const QString& terminal) {
+    QString statement =
+        QStringLiteral("SELECT Started, Ended, TerminalID, Terminal, RecordsRead, LinesAppended, "
+                       "RecordsCleared, Result, Cause FROM RunLog");
+    QVariantList values;
+    if (!terminal.isEmpty()) {
+        statement += QStringLiteral(" WHERE Terminal = ?");
+        values << terminal;
+    }
+    statement += QStringLiteral(" ORDER BY ID DESC");
+    if (count > 0) {
+        statement += QStringLiteral(" LIMIT ?");
+        values << count;
+    }
+    QSqlQuery query = log_.run(statement, values);
+    QList<RunLogRow> rows;
+    while (query.next()) {
+        RunLogRow row;
+        row.started = QDateTime::fromString(query.value(0).toString(), TimeFormat);
+        row.ended = QDateTime::fromString(query.value(1).toString(), TimeFormat);
+        row.terminalId = query.value(2).toString();
+        row.terminal = query.value(3).toString();
+        row.recordsRead = query.value(4).toInt();
+        row.linesAppended = query.value(5).toInt();
+        row.recordsCleared = query.value(6).toInt();
+        row.result = query.value(7).toString();
+        row.cause = query.value(8).toString();
+        rows.append(row);
+    }
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+QString RunLog::text(const RunLogRow& row) {
+    QStringList fields{row.started.toString(TimeFormat),
+                       row.ended.toString(TimeFormat),
+                       row.terminalId,
+                       row.terminal,
+                       QStringLiteral("okunan %1").arg(row.recordsRead),
+                       QStringLiteral("eklenen %1").arg(row.linesAppended),
+                       QStringLiteral("silinen %1").arg(row.recordsCleared),
+                       row.result};
+    if (!row.cause.isEmpty())
+        fields << row.cause;
+    return fields.join(QLatin1Char('\t'));
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The run log in Log.db: one row per terminal each time records are collected, from the window
+// or a command, so an administrator can see months later what each run did.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+class LogDatabase;
+
+struct RunLogRow {
+    QDateTime started;
+    QDateTime ended;
+    QString terminalId;
+    QString terminal; // the terminal's name in the list
+    int recordsRead = 0;
+    int linesAppended = 0;
+    int recordsCleared = 0;
+    QString result; // RunLog::Done, NoData, Failed
+    QString cause;  // why it failed, in Turkish; empty otherwise
+};
+
+class RunLog {
+public:
+    static QString done() { return QStringLiteral("tamam"); }
+    static QString noData() { return QStringLiteral("veri yok"); }
+    static QString failed() { return QStringLiteral("başarısız"); }
+
+    explicit RunLog(LogDatabase& log) : log_(log) {}
+
+    void add(const RunLogRow& row);
+    // The newest count rows (all when count is 0), oldest first; only the terminal of that name
+    // when one is given.
+    QList<RunLogRow> last(int count, const QString& terminal = {});
+
+    // "2026-12-12 05:05:01  2026-12-12 05:05:03  3  Merkez  okunan 10  eklenen 10  silinen 0
+    // tamam" with the cause at the end, fields separated by tabs.
+    static QString text(const RunLogRow& row);
+
+private:
+    LogDatabase& log_;
+};
