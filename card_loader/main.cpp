@@ -1,6 +1,7 @@
 // cardpush: without a command the window opens; with one the command runs without a screen.
 
 #include "app_folder.h"
+#include "app_shell.h"
 #include "cli/commands.h"
 #include "cli/help.h"
 #include "tfrmdmmysql.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
         return runCommand(command, resolveProgramFolder(arguments));
     }
     QApplication app(argc, argv);
+    setupWindowProgram(app, programIcon(QColor(0xa8, 0x3a, 0x1f), QStringLiteral("K")));
     TfrmDMMYSQL dm;
     cardpush::Tfrmgiris window(dm, resolveProgramFolder(arguments));
     window.show();

@@ -18,6 +18,18 @@ PdksSettings PdksSettings::read(const QString& settingsPath, bool* readable) {
     return s;
 }
 
+bool PdksSettings::write(const QString& settingsPath, QString* error) const {
+    IniFile ini(settingsPath);
+    if (!ini.load(error))
+        return false;
+    ini.setValue(QStringLiteral("Login"), QStringLiteral("Server"), server);
+    ini.setValue(QStringLiteral("Login"), QStringLiteral("Database"), database);
+    ini.setValue(QStringLiteral("MySql"), QStringLiteral("User"), user);
+    ini.setValue(QStringLiteral("MySql"), QStringLiteral("Password"), password);
+    ini.setValue(QStringLiteral("MySql"), QStringLiteral("Port"), port);
+    return ini.save(error);
+}
+
 void PdksSettings::applyTo(QSqlDatabase& db, int portNumber) const {
     db.setHostName(server);
     db.setDatabaseName(database);

@@ -17,6 +17,11 @@ struct PdksSettings {
     // existing file cannot be read; the values are then the defaults.
     static PdksSettings read(const QString& settingsPath, bool* readable = nullptr);
 
+    // Writes the five keys into Settings.ini at settingsPath ([Login] Server and Database,
+    // [MySql] User, Password and Port), keeping every other byte of the file. False with the
+    // reason when the file cannot be read or written.
+    bool write(const QString& settingsPath, QString* error = nullptr) const;
+
     // Sets server, database, user, password and the converted port on a QMYSQL connection,
     // with time-outs that make a dead server fail within seconds. The character set is left
     // alone: the driver talks utf8mb4 and the server converts the latin5 columns both ways, so

@@ -8,7 +8,8 @@
 
 class DeviceError : public std::runtime_error {
 public:
-    enum class Kind { Io, Timeout, Protocol, DataFormat, Refused, Cancelled };
+    // TooSlow: an answer that keeps arriving, but more slowly than any real link would bring it.
+    enum class Kind { Io, Timeout, Protocol, DataFormat, Refused, Cancelled, TooSlow };
 
     // errorNumber: the system's errno when a system call failed (a refused connection, a
     // serial port without permission), so the cause can be told to the administrator.
@@ -49,6 +50,8 @@ private:
             return QStringLiteral("Terminal isteği reddetti.");
         case Kind::Cancelled:
             return QStringLiteral("İşlem durduruldu.");
+        case Kind::TooSlow:
+            return QStringLiteral("Terminal verileri çok yavaş gönderiyor; aktarım bırakıldı.");
         }
         return QString();
     }

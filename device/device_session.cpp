@@ -1,6 +1,7 @@
 #include "device_session.h"
 
 #include "prompt.h"
+#include "text_escape.h"
 #include "transport.h"
 
 #include <QDir>
@@ -16,6 +17,17 @@ int wholeNumber(const QString& column, const QString& value) {
             DeviceError::Kind::DataFormat,
             QStringLiteral("'%1' is not a valid whole number (%2)").arg(value, column));
     return n;
+}
+
+// The Ip column ends every record line whatever the connection type; text that would split or
+// extend the line is refused before a session is made from the row.
+QString lineIp(const QString& ip) {
+    if (!isOneField(ip))
+        throw DeviceError(DeviceError::Kind::DataFormat,
+                          QStringLiteral("'%1' cannot end a record line (Ip): blanks or control "
+                                         "characters")
+                              .arg(escapeControlCharacters(ip)));
+    return ip;
 }
 
 bool sendStatus(DeviceSession& session, ByteVector& extraProperty, int status) {
@@ -65,9 +77,11 @@ bool DeviceSession::OpenSession(const TerminalRecord& row) {
     tools_ = TDeviceTools();
     terminalName_ = row.name;
     terminalId_ = row.id;
-    sessionIp_ = row.ip;
+    sessionIp_ = lineIp(row.ip);
 
     IDevice& d = *device_;
+    d.MinAnswerRate = minAnswerRate_;
+    d.AnswerRateWindowMs = answerRateWindowMs_;
     d.DeviceNumber = wholeNumber(QStringLiteral("TerminalNo"), row.terminalNo);
     d.Password = row.password;
     d.ConnectOption = 5;
@@ -87,6 +101,11 @@ bool DeviceSession::OpenSession(const TerminalRecord& row) {
         sessionIp_ = row.ip;
     }
     return connectDevice(*connection_, d) > 0;
+}
+
+void DeviceSession::setAnswerPace(int minBytesPerSecond, int windowMs) {
+    minAnswerRate_ = minBytesPerSecond;
+    answerRateWindowMs_ = windowMs;
 }
 
 void DeviceSession::CloseSession() {

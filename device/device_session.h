@@ -39,6 +39,9 @@ public:
     // Closes any earlier link, builds a new device object and components from the row and
     // connects. Throws DeviceError(DataFormat) when TerminalNo or NetPort is not a whole number.
     bool OpenSession(const TerminalRecord& row);
+    // The least pace of answers on the links opened from now on (IDevice::MinAnswerRate and
+    // AnswerRateWindowMs); tests shorten the window.
+    void setAnswerPace(int minBytesPerSecond, int windowMs);
     void CloseSession();
     bool isOpen() const;
 
@@ -69,4 +72,6 @@ private:
     QString terminalName_;
     QString terminalId_;
     QString sessionIp_;
+    int minAnswerRate_ = IDevice{}.MinAnswerRate;
+    int answerRateWindowMs_ = IDevice{}.AnswerRateWindowMs;
 };

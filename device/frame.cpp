@@ -1,7 +1,7 @@
 #include "frame.h"
 
 #include <algorithm>
-#include <zlib.h>
+#include <isa-l/crc.h>
 
 namespace frame {
 
@@ -22,15 +22,17 @@ std::uint32_t getLe(const std::uint8_t* p, int bytes) {
 } // namespace
 
 std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
-    // zlib's CRC-32 is the same function, several times faster than a byte-wise table.
-    uLong c = ::crc32(0L, Z_NULL, 0);
+    // ISA-L's CRC-32 is the same function (gzip's, reflected) and, with the processor's
+    // carry-less multiply, about 14 times faster than zlib's on this machine (656 KB: 9 us
+    // against 126 us); both ends sum every answer byte once.
+    std::uint32_t c = 0;
     while (size > 0) {
-        const auto n = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
-        c = ::crc32(c, data, n);
+        const auto n = static_cast<std::uint64_t>(std::min<std::size_t>(size, 1u << 30));
+        c = ::crc32_gzip_refl(c, data, n);
         data += n;
         size -= n;
     }
-    return static_cast<std::uint32_t>(c);
+    return c;
 }
 
 void encodeInto(ByteVector& out, std::uint8_t command, std::uint8_t status, std::uint32_t device,
@@ -55,6 +57,19 @@ ByteVector encode(const Frame& f) {
 }
 
 Parse decode(const std::uint8_t* data, std::size_t size, Frame& f, std::size_t& consumed) {
+    FrameView view;
+    const Parse parse = decodeView(data, size, view, consumed);
+    if (parse == Parse::Complete) {
+        f.command = view.command;
+        f.status = view.status;
+        f.device = view.device;
+        f.sequence = view.sequence;
+        f.payload.assign(view.payload, view.payload + view.payloadSize);
+    }
+    return parse;
+}
+
+Parse decodeView(const std::uint8_t* data, std::size_t size, FrameView& f, std::size_t& consumed) {
     if ((size >= 1 && data[0] != Magic0) || (size >= 2 && data[1] != Magic1))
         return Parse::Malformed;
     if (size < HeaderSize)
@@ -71,7 +86,8 @@ Parse decode(const std::uint8_t* data, std::size_t size, Frame& f, std::size_t& 
     f.status = data[7];
     f.device = getLe(data + 8, 4);
     f.sequence = static_cast<std::uint16_t>(getLe(data + 12, 2));
-    f.payload.assign(data + HeaderSize, data + HeaderSize + length);
+    f.payload = data + HeaderSize;
+    f.payloadSize = length;
     consumed = total;
     return Parse::Complete;
 }

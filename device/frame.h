@@ -25,6 +25,16 @@ struct Frame {
     ByteVector payload;
 };
 
+// A frame read in place: the payload points into the bytes it was read from.
+struct FrameView {
+    std::uint8_t command = 0;
+    std::uint8_t status = 0;
+    std::uint32_t device = 0;
+    std::uint16_t sequence = 0;
+    const std::uint8_t* payload = nullptr;
+    std::size_t payloadSize = 0;
+};
+
 enum class Parse { Complete, NeedMore, Malformed };
 
 // CRC-32 (IEEE 802.3, reflected, initial and final value 0xFFFFFFFF).
@@ -38,5 +48,8 @@ void encodeInto(ByteVector& out, std::uint8_t command, std::uint8_t status, std:
 // Reads one frame from the start of data. Complete: frame filled, consumed = its size.
 // NeedMore: the bytes so far are a valid beginning. Malformed: bad magic, length or checksum.
 Parse decode(const std::uint8_t* data, std::size_t size, Frame& frame, std::size_t& consumed);
+// The same without copying the payload.
+Parse decodeView(const std::uint8_t* data, std::size_t size, FrameView& frame,
+                 std::size_t& consumed);
 
 } // namespace frame

@@ -1,19 +1,19 @@
 #include "framed_link.h"
 
+#include "answer_pace.h"
 #include "wire_codec.h"
 
 #include <QLoggingCategory>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 Q_LOGGING_CATEGORY(lcWire, "selvano.device.wire", QtWarningMsg)
 
-// Memory reserved up front for an announced answer; a larger one grows as pieces arrive.
-constexpr std::uint32_t MaxReserve = 16u << 20;
-// Far above any terminal's records or users (10,000 users with ten fingers are 50 MB); a larger
-// announcement is not believed.
-constexpr std::uint32_t MaxAnswer = 256u << 20;
+// Memory reserved up front for an announced answer; a larger one grows as pieces arrive, so
+// what an answer costs follows the bytes that came, not what a terminal announced.
+constexpr std::uint32_t MaxReserve = 1u << 20;
 constexpr std::size_t ReadBlock = 64 * 1024;
 
 // A log-in carries the communication password: only the header of such a request is shown.
@@ -47,8 +47,13 @@ void FramedLink::close() {
     if (transport_)
         transport_->close();
     transport_.reset();
-    inbox_.clear();
+    end_ = 0;
     start_ = 0;
+}
+
+void FramedLink::setAnswerPace(int minBytesPerSecond, int windowMs) {
+    minAnswerRate_ = std::max(0, minBytesPerSecond);
+    answerRateWindowMs_ = windowMs > 0 ? windowMs : 30000;
 }
 
 void FramedLink::fail(DeviceError::Kind kind, const QString& text) {
@@ -56,19 +61,25 @@ void FramedLink::fail(DeviceError::Kind kind, const QString& text) {
     throw DeviceError(kind, text);
 }
 
-void FramedLink::fill(int timeoutMs) {
-    inbox_.erase(inbox_.begin(), inbox_.begin() + static_cast<std::ptrdiff_t>(start_));
-    start_ = 0;
-    const std::size_t had = inbox_.size();
-    inbox_.resize(had + ReadBlock);
-    std::size_t n = 0;
-    try {
-        n = transport_->read(inbox_.data() + had, ReadBlock, timeoutMs);
-    } catch (...) {
-        inbox_.resize(had);
-        throw;
+void FramedLink::fill(int timeoutMs, AnswerPace* pace) {
+    // The unfinished frame moves to the front; the room grows to hold a whole frame.
+    const std::size_t held = end_ - start_;
+    if (held + ReadBlock > capacity_) {
+        const std::size_t capacity = std::max(2 * capacity_, held + ReadBlock);
+        std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[capacity]);
+        if (held > 0)
+            std::memcpy(bigger.get(), inbox_.get() + start_, held);
+        inbox_ = std::move(bigger);
+        capacity_ = capacity;
+    } else if (start_ > 0 && held > 0) {
+        std::memmove(inbox_.get(), inbox_.get() + start_, held);
     }
-    inbox_.resize(had + n);
+    start_ = 0;
+    end_ = held;
+    const std::size_t n = transport_->read(inbox_.get() + end_, capacity_ - end_, timeoutMs);
+    end_ += n;
+    if (pace)
+        pace->arrived(n);
 }
 
 void FramedLink::send(const std::uint8_t* data, std::size_t size) {
@@ -78,20 +89,31 @@ void FramedLink::send(const std::uint8_t* data, std::size_t size) {
     transport_->write(data, size, timeoutMs_);
 }
 
-frame::Frame FramedLink::readFrame() {
-    frame::Frame f;
+frame::FrameView FramedLink::readView(AnswerPace* pace) {
+    frame::FrameView f;
     for (;;) {
         std::size_t used = 0;
-        const auto parse = frame::decode(inbox_.data() + start_, inbox_.size() - start_, f, used);
+        const auto parse = frame::decodeView(inbox_.get() + start_, end_ - start_, f, used);
         if (parse == frame::Parse::Complete) {
-            logBytes("in", inbox_.data() + start_, used);
+            logBytes("in", inbox_.get() + start_, used);
             start_ += used;
             return f;
         }
         if (parse == frame::Parse::Malformed)
             fail(DeviceError::Kind::Protocol, QStringLiteral("malformed frame from the terminal"));
-        fill(timeoutMs_);
+        fill(timeoutMs_, pace);
     }
+}
+
+frame::Frame FramedLink::readFrame() {
+    const frame::FrameView view = readView(nullptr);
+    frame::Frame f;
+    f.command = view.command;
+    f.status = view.status;
+    f.device = view.device;
+    f.sequence = view.sequence;
+    f.payload.assign(view.payload, view.payload + view.payloadSize);
+    return f;
 }
 
 FramedLink::Answer FramedLink::call(std::uint8_t command, std::uint32_t device,
@@ -100,7 +122,7 @@ FramedLink::Answer FramedLink::call(std::uint8_t command, std::uint32_t device,
         throw DeviceError(DeviceError::Kind::Io, QStringLiteral("not connected"));
     try {
         // Whatever an earlier, broken-off answer left behind belongs to no request.
-        inbox_.clear();
+        end_ = 0;
         start_ = 0;
         const std::uint16_t sequence = ++sequence_;
         ByteVector out;
@@ -108,16 +130,17 @@ FramedLink::Answer FramedLink::call(std::uint8_t command, std::uint32_t device,
                           payload.size());
         send(out.data(), out.size());
 
+        AnswerPace pace(minAnswerRate_, answerRateWindowMs_);
         ByteVector whole;
         std::uint32_t total = 0;
         bool chunked = false;
         for (;;) {
-            frame::Frame f = readFrame();
+            const frame::FrameView f = readView(&pace);
             if (f.sequence != sequence || f.command != command || f.device != device)
                 fail(DeviceError::Kind::Protocol,
                      QStringLiteral("answer does not belong to the request"));
             if (f.status == frame::Chunk) {
-                wire::Reader r(f.payload);
+                wire::Reader r(f.payload, f.payloadSize);
                 const std::uint32_t announced = r.u32();
                 if (chunked && announced != total)
                     fail(DeviceError::Kind::Protocol,
@@ -134,8 +157,8 @@ FramedLink::Answer FramedLink::call(std::uint8_t command, std::uint32_t device,
                 if (piece == 0 || whole.size() + piece > total)
                     fail(DeviceError::Kind::Protocol,
                          QStringLiteral("answer piece beyond the announced size"));
-                whole.insert(whole.end(), f.payload.end() - static_cast<std::ptrdiff_t>(piece),
-                             f.payload.end());
+                const std::uint8_t* end = f.payload + f.payloadSize;
+                whole.insert(whole.end(), end - piece, end);
                 if (progress_)
                     progress_(static_cast<qint64>(whole.size()), total);
                 if (whole.size() == total)
@@ -151,7 +174,7 @@ FramedLink::Answer FramedLink::call(std::uint8_t command, std::uint32_t device,
             case frame::NotLoggedIn:
             case frame::BadRequest:
             case frame::UnknownCommand:
-                return {f.status, std::move(f.payload)};
+                return {f.status, ByteVector(f.payload, f.payload + f.payloadSize)};
             default:
                 fail(DeviceError::Kind::Protocol,
                      QStringLiteral("unknown answer status %1").arg(f.status));
@@ -166,22 +189,21 @@ FramedLink::Answer FramedLink::call(std::uint8_t command, std::uint32_t device,
 bool FramedLink::receive(frame::Frame& request, int stallMs) {
     for (;;) {
         std::size_t used = 0;
-        const auto parse =
-            frame::decode(inbox_.data() + start_, inbox_.size() - start_, request, used);
+        const auto parse = frame::decode(inbox_.get() + start_, end_ - start_, request, used);
         if (parse == frame::Parse::Complete) {
-            logBytes("in", inbox_.data() + start_, used);
+            logBytes("in", inbox_.get() + start_, used);
             start_ += used;
             return true;
         }
         if (parse == frame::Parse::Malformed) {
             // Skip to the next possible frame start: noise or a damaged frame is dropped.
-            const auto from = inbox_.begin() + static_cast<std::ptrdiff_t>(start_) + 1;
-            start_ = static_cast<std::size_t>(std::find(from, inbox_.end(), frame::Magic0) -
-                                              inbox_.begin());
+            const std::uint8_t* begin = inbox_.get();
+            start_ = static_cast<std::size_t>(
+                std::find(begin + start_ + 1, begin + end_, frame::Magic0) - begin);
             continue;
         }
         // Between requests the peer may think as long as it likes; inside a frame it may not.
-        const bool inFrame = start_ < inbox_.size();
+        const bool inFrame = start_ < end_;
         try {
             fill(inFrame ? stallMs : -1);
         } catch (const DeviceError& e) {

@@ -46,6 +46,7 @@ int TDeviceConnection::OpenConnection(IDevice& device, std::unique_ptr<Transport
     if (!transport)
         return 0;
     impl_->link = std::make_unique<FramedLink>(std::move(transport), device.TimeoutMs);
+    impl_->link->setAnswerPace(device.MinAnswerRate, device.AnswerRateWindowMs);
     impl_->link->setProgressHandler(impl_->progress);
     impl_->device = static_cast<std::uint32_t>(device.DeviceNumber);
     const QByteArray password = device.Password.toUtf8();

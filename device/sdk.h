@@ -28,6 +28,11 @@ struct IDevice {
     QString SerialPortName;
     // Longest wait for any answer; a terminal that does not answer fails within it.
     int TimeoutMs = 5000;
+    // The least pace of an answer: at least MinAnswerRate bytes per second over every window
+    // of AnswerRateWindowMs, or it is given up (DeviceError TooSlow). Real links bring ten
+    // times more at 9600 baud.
+    int MinAnswerRate = 100;
+    int AnswerRateWindowMs = 30000;
 };
 using DevicePtr = std::shared_ptr<IDevice>;
 DevicePtr CoDevice();

@@ -126,16 +126,23 @@ void FdTransport::write(const std::uint8_t* data, std::size_t size, int timeoutM
         if (!waitFor(fd_, POLLOUT, deadline))
             throw DeviceError(DeviceError::Kind::Timeout, QStringLiteral("send timed out"));
     }
+    drained_ = true;
 }
 
 std::size_t FdTransport::read(std::uint8_t* data, std::size_t max, int timeoutMs) {
     if (fd_ < 0)
         throw DeviceError(DeviceError::Kind::Io, QStringLiteral("link closed"));
     const auto deadline = deadlineIn(timeoutMs);
+    if (drained_ && !waitFor(fd_, POLLIN, deadline))
+        throw DeviceError(
+            DeviceError::Kind::Timeout,
+            QStringLiteral("no answer from the terminal within %1 ms").arg(timeoutMs));
     for (;;) {
         const ssize_t n = ::read(fd_, data, max);
-        if (n > 0)
+        if (n > 0) {
+            drained_ = static_cast<std::size_t>(n) < max;
             return static_cast<std::size_t>(n);
+        }
         if (n == 0)
             throw DeviceError(DeviceError::Kind::Io, QStringLiteral("link closed by the terminal"));
         if (errno == EINTR)

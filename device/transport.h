@@ -37,6 +37,9 @@ public:
 private:
     int fd_;
     bool isSocket_;
+    // After a request, or once a read left nothing behind, the next bytes are not there yet:
+    // wait for them first rather than try a read that can only say "not yet".
+    bool drained_ = true;
 };
 
 // Connects to host:port within timeoutMs; throws DeviceError (Io, Timeout) on failure.

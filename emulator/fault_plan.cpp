@@ -26,6 +26,10 @@ void FaultPlan::readJson(const QJsonObject& faults) {
         closeAfterBytes = faults.value(QStringLiteral("close_after_bytes")).toInteger(-1);
     if (faults.contains(QStringLiteral("delay_ms")))
         delayMs = faults.value(QStringLiteral("delay_ms")).toInt();
+    everyDate = faults.value(QStringLiteral("every_date")).toBool(everyDate);
+    trickle += names(faults.value(QStringLiteral("trickle")));
+    if (faults.contains(QStringLiteral("trickle_ms")))
+        trickleMs = faults.value(QStringLiteral("trickle_ms")).toInt();
 }
 
 bool FaultPlan::matches(const QStringList& entries, const QString& operation) {

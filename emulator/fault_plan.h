@@ -12,6 +12,9 @@ struct FaultPlan {
     QStringList closeOn{QStringLiteral("*")}; // operations whose answer is cut
     qint64 closeAfterBytes = -1; // cut the answer after this many bytes, then close the link
     int delayMs = 0;             // wait before every answer
+    bool everyDate = false;      // the records read answers every record, whatever the dates
+    QStringList trickle;         // operations whose answer is sent one byte at a time
+    int trickleMs = 100;         // the wait before each byte of such an answer
 
     void readJson(const QJsonObject& faults);
     // "*" matches every operation; "set_user_data:7" also matches "set_user_data:7:4".

@@ -9,10 +9,6 @@
 
 namespace {
 
-std::uint32_t crcOf(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
-    return static_cast<std::uint32_t>(::crc32(crc, data, static_cast<uInt>(size)));
-}
-
 void putLe(std::uint8_t* p, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
         p[i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -41,7 +37,7 @@ KeptAnswer::KeptAnswer(const ByteVector& payload, std::size_t pieceSize)
                       payload.begin() + static_cast<std::ptrdiff_t>(at + n));
         const std::size_t bodySize = bytes_.size() - start - frame::HeaderSize;
         frames_.push_back(
-            {start, bodySize, crcOf(0, bytes_.data() + start + frame::HeaderSize, bodySize)});
+            {start, bodySize, frame::crc32(bytes_.data() + start + frame::HeaderSize, bodySize)});
         bytes_.resize(bytes_.size() + frame::TrailerSize);
     }
 }
@@ -61,7 +57,7 @@ const ByteVector& KeptAnswer::framesFor(std::uint8_t command, std::uint32_t devi
             opSize = f.bodySize;
         }
         const std::uint32_t crc = static_cast<std::uint32_t>(
-            ::crc32_combine_op(crcOf(0, header, frame::HeaderSize), f.bodyCrc, op));
+            ::crc32_combine_op(frame::crc32(header, frame::HeaderSize), f.bodyCrc, op));
         putLe(header + frame::HeaderSize + f.bodySize, crc, 4);
     }
     return bytes_;

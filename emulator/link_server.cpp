@@ -5,10 +5,10 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QThread>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -28,35 +28,71 @@ namespace {
 constexpr int WriteTimeoutMs = 30000;
 
 // Sends the encoded answer with the faults the plan names for its operation; false when the
-// link is to be dropped.
+// link is to be dropped. A fault's pause ends at once when the emulator is asked to stop.
 bool deliver(FramedLink& link, const frame::Frame& request, const Reply& reply,
-             const FaultPlan& faults) {
+             const FaultPlan& faults, StopSignal& stop) {
     if (FaultPlan::matches(faults.silent, reply.operation))
         return true;
-    if (faults.delayMs > 0)
-        QThread::msleep(static_cast<unsigned long>(faults.delayMs));
-    ByteVector bytes;
-    if (reply.framed)
-        bytes = *reply.framed;
-    else
-        FramedLink::encodeAnswer(bytes, request, reply.status, reply.payload.data(),
+    if (!stop.pause(faults.delayMs))
+        return false;
+    ByteVector own;
+    if (!reply.framed)
+        FramedLink::encodeAnswer(own, request, reply.status, reply.payload.data(),
                                  reply.payload.size());
-    if (FaultPlan::matches(faults.malformed, reply.operation) && !bytes.empty())
-        bytes.back() ^= 0xFF; // the checksum no longer matches
+    // A kept answer goes out as it is; only a damaged one is copied.
+    const ByteVector* bytes = reply.framed ? reply.framed : &own;
+    if (FaultPlan::matches(faults.malformed, reply.operation) && !bytes->empty()) {
+        if (bytes != &own)
+            own = *bytes;
+        own.back() ^= 0xFF; // the checksum no longer matches
+        bytes = &own;
+    }
     if (faults.closeAfterBytes >= 0 && FaultPlan::matches(faults.closeOn, reply.operation)) {
         const std::size_t cut =
-            std::min(bytes.size(), static_cast<std::size_t>(faults.closeAfterBytes));
-        link.send(bytes.data(), cut);
+            std::min(bytes->size(), static_cast<std::size_t>(faults.closeAfterBytes));
+        link.send(bytes->data(), cut);
         return false;
     }
-    link.send(bytes.data(), bytes.size());
+    if (FaultPlan::matches(faults.trickle, reply.operation)) {
+        // Until the client gives up and closes the link.
+        for (std::size_t i = 0; i < bytes->size(); ++i) {
+            if (!stop.pause(faults.trickleMs))
+                return false;
+            link.send(bytes->data() + i, 1);
+        }
+        return true;
+    }
+    link.send(bytes->data(), bytes->size());
     return true;
 }
 
 } // namespace
 
+void StopSignal::raise() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    raised_ = true;
+    wake_.notify_all();
+}
+
+void StopSignal::clear() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    raised_ = false;
+}
+
+bool StopSignal::raised() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return raised_;
+}
+
+bool StopSignal::pause(int ms) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (ms > 0)
+        wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return raised_; });
+    return !raised_;
+}
+
 void serveConversation(FramedLink& link, LinkSession& session, const FaultPlan& faults,
-                       std::mutex& familyLock, int stallTimeoutMs) {
+                       std::mutex& familyLock, int stallTimeoutMs, StopSignal& stop) {
     try {
         frame::Frame request;
         while (link.receive(request, stallTimeoutMs)) {
@@ -64,7 +100,7 @@ void serveConversation(FramedLink& link, LinkSession& session, const FaultPlan& 
             const Reply reply = session.answer(request);
             // The answer may point at what the terminal keeps; it is sent before another
             // conversation can change it.
-            if (!deliver(link, request, reply, faults))
+            if (!deliver(link, request, reply, faults, stop))
                 break;
         }
     } catch (const DeviceError&) {
@@ -168,15 +204,15 @@ void LinkServer::servePty() {
             return;
         FramedLink link(std::make_unique<FdTransport>(fd, false), WriteTimeoutMs);
         std::unique_ptr<LinkSession> session = newSession();
-        serveConversation(link, *session, faults_, familyLock_, stallTimeoutMs_);
+        serveConversation(link, *session, faults_, familyLock_, stallTimeoutMs_, stop_);
         const std::lock_guard<std::mutex> lock(familyLock_);
         session.reset();
     }
 }
 
 void LinkServer::stopOnTermination() {
-    // Blocked in every thread (threads made later inherit the mask) and taken by awaitStop(), so
-    // a request to stop never breaks off an answer half sent.
+    // Blocked in every thread (threads made later inherit the mask) and taken by awaitStop(),
+    // which wakes whatever the server waits for: a client, room to send, a fault's pause.
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);
@@ -191,7 +227,7 @@ void LinkServer::awaitStop() {
     sigaddset(&signals, SIGINT);
     int signal = 0;
     ::sigwait(&signals, &signal);
-    stopping_ = true;
+    stop_.raise();
     ::shutdown(listenFd_, SHUT_RDWR);
     const int client = clientFd_;
     if (client >= 0)
@@ -205,10 +241,10 @@ void LinkServer::run() {
         std::thread([this] { awaitStop(); }).detach();
     if (ptyMasterFd_ >= 0)
         std::thread([this] { servePty(); }).detach();
-    while (!stopping_) {
+    while (!stop_.raised()) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
-            if (!stopping_ && (errno == EINTR || errno == ECONNABORTED))
+            if (!stop_.raised() && (errno == EINTR || errno == ECONNABORTED))
                 continue;
             break;
         }
@@ -216,11 +252,11 @@ void LinkServer::run() {
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         clientFd_ = fd;
-        if (stopping_)
+        if (stop_.raised())
             ::shutdown(fd, SHUT_RDWR);
         FramedLink link(std::make_unique<FdTransport>(fd, true), WriteTimeoutMs);
         std::unique_ptr<LinkSession> session = newSession();
-        serveConversation(link, *session, faults_, familyLock_, stallTimeoutMs_);
+        serveConversation(link, *session, faults_, familyLock_, stallTimeoutMs_, stop_);
         clientFd_ = -1;
         const std::lock_guard<std::mutex> lock(familyLock_);
         session.reset();

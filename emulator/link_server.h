@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -40,11 +41,27 @@ public:
 // A peer that began a request and sends no more of it within this time is dropped.
 constexpr int DefaultStallTimeoutMs = 10000;
 
-// Answers the requests arriving on link until the peer closes it, stalls inside a frame, or a
-// fault cuts it. Sessions of one family may run on several threads: familyLock is held while a
-// request is answered.
+// Raised when the emulator is asked to stop: a fault's pause, or an answer sent byte by byte,
+// ends at once instead of holding the stop up.
+class StopSignal {
+public:
+    void raise();
+    void clear();
+    bool raised() const;
+    // Waits ms milliseconds; false (at once) when a stop is raised.
+    bool pause(int ms);
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool raised_ = false;
+};
+
+// Answers the requests arriving on link until the peer closes it, stalls inside a frame, a
+// fault cuts it or stop is raised. Sessions of one family may run on several threads:
+// familyLock is held while a request is answered.
 void serveConversation(FramedLink& link, LinkSession& session, const FaultPlan& faults,
-                       std::mutex& familyLock, int stallTimeoutMs);
+                       std::mutex& familyLock, int stallTimeoutMs, StopSignal& stop);
 
 class LinkServer {
 public:
@@ -83,6 +100,6 @@ private:
     QString ptyLinkPath_;
     int ptyMasterFd_ = -1;
     std::atomic<int> clientFd_{-1};
-    std::atomic<bool> stopping_{false};
+    StopSignal stop_;
     int ptySlaveFd_ = -1;
 };

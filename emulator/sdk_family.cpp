@@ -214,8 +214,18 @@ SdkFamily::Outcome SdkFamily::deviceData(bool get, const wire::DeviceRequest& q)
         return saved(ok);
     }
     case 13: { // attendance records
+        // extraProperty 01: the whole log (read), the first N records of it (clear).
+        const bool wholeLog = !q.extraProperty.empty() && q.extraProperty[0] == 1;
         if (!get) {
-            state_.clearRecords();
+            if (!wholeLog) {
+                state_.clearRecords();
+            } else {
+                std::int32_t checked = -1;
+                if (!wire::valueFromBytes(q.extraData, checked) || checked < 0 ||
+                    static_cast<std::size_t>(checked) > state_.records.size())
+                    return refused;
+                state_.removeFirstRecords(static_cast<std::size_t>(checked));
+            }
             recordAnswer_.reset();
             return saved(ok);
         }
@@ -224,18 +234,24 @@ SdkFamily::Outcome SdkFamily::deviceData(bool get, const wire::DeviceRequest& q)
             return refused;
         const QDate from(2000 + d[0], d[1], d[2]);
         const QDate to(2000 + d[3], d[4], d[5]);
-        if (!from.isValid() || !to.isValid())
+        if (!wholeLog && (!from.isValid() || !to.isValid()))
             return refused;
         const std::int64_t first = wire::wallSeconds(QDateTime(from, QTime(0, 0)));
         const std::int64_t last = wire::wallSeconds(QDateTime(to, QTime(0, 0))) + 86399;
         const auto& all = state_.records;
-        const auto begin = std::lower_bound(
-            all.begin(), all.end(), first,
-            [](const wire::WireRecord& r, std::int64_t s) { return r.seconds < s; });
-        const auto end =
-            std::upper_bound(begin, all.end(), last, [](std::int64_t s, const wire::WireRecord& r) {
-                return s < r.seconds;
-            });
+        // A terminal that ignores the dates asked for (a hostile or broken one) answers them all.
+        const auto begin = faults_.everyDate || wholeLog
+                               ? all.begin()
+                               : std::lower_bound(all.begin(), all.end(), first,
+                                                  [](const wire::WireRecord& r, std::int64_t s) {
+                                                      return r.seconds < s;
+                                                  });
+        const auto end = faults_.everyDate || wholeLog
+                             ? all.end()
+                             : std::upper_bound(begin, all.end(), last,
+                                                [](std::int64_t s, const wire::WireRecord& r) {
+                                                    return s < r.seconds;
+                                                });
         const auto b = static_cast<std::size_t>(begin - all.begin());
         const auto e = static_cast<std::size_t>(end - all.begin());
         if (!recordAnswer_ || recordAnswer_->begin != b || recordAnswer_->end != e) {

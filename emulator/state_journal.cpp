@@ -64,13 +64,29 @@ void applyJournal(QJsonObject& state, const QByteArray& journal) {
         state.insert(usersKey, users);
 }
 
-QJsonObject readStateWithJournal(const QString& statePath) {
-    QFile file(statePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QJsonObject state = QJsonDocument::fromJson(file.readAll()).object();
+namespace {
+
+QByteArray readJournal(const QString& statePath) {
     QFile journal(journalPath(statePath));
-    if (journal.open(QIODevice::ReadOnly))
-        applyJournal(state, journal.readAll());
-    return state;
+    return journal.open(QIODevice::ReadOnly) ? journal.readAll() : QByteArray();
+}
+
+} // namespace
+
+QJsonObject readStateWithJournal(const QString& statePath) {
+    // A running terminal may fold in between: replace the file, then empty the journal. The
+    // file is taken only when the journal read before and after it is the same, so it is the
+    // file that journal belongs to, or a newer one that already holds it.
+    for (int attempt = 0;; ++attempt) {
+        const QByteArray before = readJournal(statePath);
+        QFile file(statePath);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QJsonObject state = QJsonDocument::fromJson(file.readAll()).object();
+        const QByteArray after = readJournal(statePath);
+        if (before == after || attempt == 100) {
+            applyJournal(state, after);
+            return state;
+        }
+    }
 }

@@ -236,6 +236,13 @@ bool TerminalState::save() {
             line.insert(QStringLiteral("set"),
                         QJsonObject{{QStringLiteral("records"), QJsonArray()}});
             break;
+        case Change::Kind::Records: { // the records left after a partial clear (rare)
+            QJsonArray kept;
+            for (const wire::WireRecord& r : records)
+                kept.append(recordToJson(r));
+            line.insert(QStringLiteral("set"), QJsonObject{{QStringLiteral("records"), kept}});
+            break;
+        }
         }
         lines += QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
     }
@@ -396,6 +403,16 @@ void TerminalState::clearRecords() {
     records.clear();
     recordsText_.clear();
     changes_.push_back({Change::Kind::ClearRecords, QString()});
+}
+
+void TerminalState::removeFirstRecords(std::size_t count) {
+    if (count >= records.size()) {
+        clearRecords();
+        return;
+    }
+    records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(count));
+    recordsText_.clear();
+    changes_.push_back({Change::Kind::Records, QString()});
 }
 
 void TerminalState::reindexUsers() {

@@ -58,8 +58,10 @@ public:
     bool fold();
     QString errorText() const { return error_; }
 
-    // Removes every record (the only way records change after loading).
+    // Removes every record.
     void clearRecords();
+    // Removes the first count records of the log (all of them when there are no more).
+    void removeFirstRecords(std::size_t count);
     // A new user of that number at the end of the list.
     EmulatedUser& addUser(const QString& enrollNumber);
     // false when no user has that number.
@@ -96,7 +98,7 @@ private:
     };
     // A change to the lists since the last save(), in the order made.
     struct Change {
-        enum class Kind { User, RemoveUser, RemoveAllUsers, ClearRecords } kind;
+        enum class Kind { User, RemoveUser, RemoveAllUsers, ClearRecords, Records } kind;
         QString enrollNumber;
     };
 

@@ -8,7 +8,10 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 dir=${SELVANO_FUZZ_DIR:-build-fuzz}
 command -v clang++ >/dev/null || { echo "fuzz-campaign: clang++ is needed" >&2; exit 1; }
-CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# SELVANO_FUZZ makes the conversion target a libFuzzer program too (its parsers compiled into
+# it with coverage); SELVANO_SANITIZE puts AddressSanitizer and UBSan into the libraries it uses.
+CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSELVANO_FUZZ=ON \
+  -DSELVANO_SANITIZE=ON >/dev/null
 mapfile -t targets < <(find tests/fuzz -name 'fuzz_*.cpp' -printf '%f\n' | sed 's/\.cpp$//' | sort)
 cmake --build "$dir" -j"${SELVANO_JOBS:-2}" --target "${targets[@]}"
 summary=()

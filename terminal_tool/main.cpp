@@ -1,6 +1,7 @@
 // selvanor: without a command the window opens; with one the command runs without a screen.
 
 #include "app_folder.h"
+#include "app_shell.h"
 #include "cli/commands.h"
 #include "cli/help.h"
 #include "tenrollform.h"
@@ -12,6 +13,7 @@
 #include "widget_prompt.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QMap>
 #include <QTextStream>
 #include <cstdio>
@@ -50,6 +52,10 @@ public:
 
 int runWindow(int argc, char** argv) {
     SelvanorApplication app(argc, argv);
+    setupWindowProgram(app, programIcon(QColor(0x1f, 0x5f, 0xa8), QStringLiteral("R")));
+    // Only closing the main window ends the program (it quits then); a box or secondary window
+    // closing while the main window is hidden must not.
+    QApplication::setQuitOnLastWindowClosed(false);
     WidgetPrompt prompt(nullptr, Tfrmgiris::title());
     app.prompt = &prompt;
     const QString folder = resolveProgramFolder(app.arguments());

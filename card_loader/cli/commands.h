@@ -10,7 +10,8 @@ int runCommand(const QStringList& arguments, const QString& programFolder);
 
 // upload|remove [--kind kart|sifre] [--person KARTNO] [--status tumu|aktif|pasif]
 // [--search-in kartno|kartid|ad --search TEXT] [--grup ID] [--bolum ID] [--gorev ID]
-// [--servis ID] [--bolge ID] [--firma ID]: Memo5's lines on standard output; 0 when the run
-// ended normally, 2 when an error stopped it (credential_commands.cpp).
+// [--servis ID] [--bolge ID] [--firma ID]: Memo5's lines on standard output; 0 when every
+// terminal was done, 1 when some terminal logged a failure, 2 when an error stopped the run
+// (credential_commands.cpp).
 int uploadCommand(const QStringList& arguments, const QString& programFolder);
 int removeCommand(const QStringList& arguments, const QString& programFolder);

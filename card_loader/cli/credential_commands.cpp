@@ -83,9 +83,19 @@ int credentialCommand(bool upload, const QStringList& arguments, const QString& 
         const QString kartno = parser.value(person);
         for (const CredentialPerson& p : credentialPersons(dm.qryper, PersonScope::Listed, 0))
             if (p.kartno == kartno)
-                request.persons = {p};
+                request.persons.append(p);
         if (request.persons.isEmpty()) {
             prompt.error(QStringLiteral("'%1' kart numaralı personel listede yok").arg(kartno));
+            return 2;
+        }
+        // One card number is one enrollment on the terminal: which of them it should be is
+        // for the user to settle in the PDKS, not for us to guess.
+        if (request.persons.size() > 1) {
+            QStringList names;
+            for (const CredentialPerson& p : request.persons)
+                names << p.isim;
+            prompt.error(QStringLiteral("'%1' kart numarası birden çok personelde var: %2")
+                             .arg(kartno, names.join(QStringLiteral(", "))));
             return 2;
         }
     } else {
@@ -100,9 +110,13 @@ int credentialCommand(bool upload, const QStringList& arguments, const QString& 
     CredentialDevices devices{NorviControl1, sdkConnection, enrollData};
     StdoutSink memo;
     NullProgress progress;
-    const RunOutcome outcome = upload ? uploadCredentials(request, devices, prompt, memo, progress)
-                                      : removeCredentials(request, devices, prompt, memo, progress);
-    return outcome == RunOutcome::Finished ? 0 : 2;
+    int failedTerminals = 0;
+    const RunOutcome outcome =
+        upload ? uploadCredentials(request, devices, prompt, memo, progress, &failedTerminals)
+               : removeCredentials(request, devices, prompt, memo, progress, &failedTerminals);
+    if (outcome != RunOutcome::Finished)
+        return 2;
+    return failedTerminals > 0 ? 1 : 0;
 }
 
 } // namespace

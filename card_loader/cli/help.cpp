@@ -15,8 +15,11 @@ QString credentialHelp(const char* name, const char* what) {
                "  the listed person with that card number; otherwise everyone listed. The\n"
                "  list is narrowed as in the window: status (default aktif), search text in\n"
                "  a column (default ad) and the numeric ids of group, department, duty,\n"
-               "  service, region and company. The log lines are printed; exit status 2\n"
-               "  when an error stopped the run.\n")
+               "  service, region and company. A card number held by more than one\n"
+               "  listed person stops with their names. The log lines are printed; exit\n"
+               "  status 0 when every terminal was done, 1 when some terminal failed (no\n"
+               "  connection, write mode refused, a person not written or removed), 2 when\n"
+               "  an error stopped the run (the database's reason is printed).\n")
         .arg(QLatin1String(name), QString::fromUtf8(what));
 }
 

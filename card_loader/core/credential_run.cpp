@@ -92,7 +92,7 @@ public:
         forEachTerminal([this] {
             connect();
             if (family_ == Family::Control && !devices_.control.SetDeviceEnabled(machine_, 0))
-                memo_.addLine(label_ + QStringLiteral(" yazma moduna geçemedi."));
+                failure(label_ + QStringLiteral(" yazma moduna geçemedi."));
             forEachPerson([this](const CredentialPerson& person) { writeCredential(person); });
             if (family_ == Family::Control)
                 devices_.control.SetDeviceEnabled(machine_, 1);
@@ -108,7 +108,7 @@ public:
             // unreachable terminal logs the refusal too.
             if (family_ == Family::Control && (selected || connected) &&
                 !devices_.control.SetDeviceEnabled(machine_, 0))
-                memo_.addLine(label_ + QStringLiteral(" yazma moduna geçemedi."));
+                failure(label_ + QStringLiteral(" yazma moduna geçemedi."));
             if (selected)
                 deleteCredential(selectedPerson());
             else
@@ -119,17 +119,25 @@ public:
         });
     }
 
+    // Terminals that logged a failure, and whether the cancel flag ended the run early.
+    int failedTerminals() const { return failedTerminals_; }
+    bool cancelled() const { return cancelled_; }
+
 private:
     template <typename Body> void forEachTerminal(Body body) {
         const auto& terminals = request_.terminals;
         for (qsizetype i = 0; i < terminals.size(); ++i) {
+            if (progress_.cancelled()) {
+                cancelled_ = true;
+                return;
+            }
             terminalIndex_ = i;
             personIndex_ = 0;
             readTerminal(terminals[i]);
             try {
                 body();
             } catch (const TerminalDropped& dropped) {
-                memo_.addLine(dropped.line);
+                failure(dropped.line);
                 releaseTerminal();
             } catch (...) {
                 // A terminal left in write mode records no attendance: give it back before the
@@ -137,12 +145,17 @@ private:
                 releaseTerminal();
                 throw;
             }
+            if (terminalFailed_)
+                ++failedTerminals_;
             reportProgress((i + 1) * perTerminal());
         }
     }
 
     template <typename Step> void forEachPerson(Step step) {
         for (const CredentialPerson& person : request_.persons) {
+            // Stopping between persons lets the terminal in hand be given back as usual.
+            if (progress_.cancelled())
+                return;
             step(person);
             ++personIndex_;
             reportProgress(terminalIndex_ * perTerminal() + personIndex_);
@@ -175,6 +188,7 @@ private:
         else
             family_ = Family::Other;
         inHand_ = false;
+        terminalFailed_ = false;
         machine_ = wholeNumber(terminal_.deviceNum);
         label_ = terminalLabel(terminal_);
     }
@@ -203,7 +217,7 @@ private:
         if (connected)
             label_ += QStringLiteral(" Terminale bağlandı.") + connectionStamp();
         else
-            memo_.addLine(label_ + QStringLiteral(" HATA!!!..Terminal Bağlantısı Kurulamadı...."));
+            failure(label_ + QStringLiteral(" HATA!!!..Terminal Bağlantısı Kurulamadı...."));
         return connected;
     }
 
@@ -226,6 +240,12 @@ private:
     QString personLine(const CredentialPerson& p, const QString& ending, bool withIp = true) const {
         return p.kartno + QLatin1Char(' ') + p.isim +
                (withIp ? QLatin1Char(' ') + terminal_.source : QString()) + ending;
+    }
+
+    // A line telling that the terminal in hand did not do what it was asked.
+    void failure(const QString& line) {
+        terminalFailed_ = true;
+        memo_.addLine(line);
     }
 
     QString errorLine(const CredentialPerson& p) {
@@ -297,14 +317,14 @@ private:
         }
         TNorviControl& control = devices_.control;
         if (!control.SetDeviceEnabled(machine_, 0)) {
-            memo_.addLine(personLine(person, QStringLiteral(" error")));
+            failure(personLine(person, QStringLiteral(" error")));
             return;
         }
         if (control.WriteEnrollment(machine_, enrollNumber, machine_, backupNumber(), 0,
                                     devices_.enrollData, value))
             memo_.addLine(personLine(person, QStringLiteral(" ok")));
         else
-            memo_.addLine(errorLine(person));
+            failure(errorLine(person));
         control.SetDeviceEnabled(machine_, 1);
     }
 
@@ -315,10 +335,10 @@ private:
             user->Enrolls[0].CardNumber = credential.trimmed();
         else
             user->Enrolls[0].Password = credential.trimmed();
-        const bool stored =
-            sdkAction(card ? user_data::SetCard : user_data::SetPassword, *user, person);
-        memo_.addLine(
-            personLine(person, stored ? QStringLiteral(" ok") : QStringLiteral(" set card: Fail")));
+        if (sdkAction(card ? user_data::SetCard : user_data::SetPassword, *user, person))
+            memo_.addLine(personLine(person, QStringLiteral(" ok")));
+        else
+            failure(personLine(person, QStringLiteral(" set card: Fail")));
     }
 
     void DeleteCredentialByControl(const CredentialPerson& person) {
@@ -326,16 +346,17 @@ private:
         if (devices_.control.RemoveEnrollment(machine_, enrollNumber, machine_, backupNumber()))
             memo_.addLine(personLine(person, QStringLiteral(" CİHAZDAN SİLİNDİ"), false));
         else
-            memo_.addLine(errorLine(person));
+            failure(errorLine(person));
     }
 
     void DeleteCredentialBySdk(const CredentialPerson& person) {
         UserPtr user = sdkUser(person);
-        const bool removed = sdkAction(
-            request_.kind == CredentialKind::Card ? user_data::ClearCard : user_data::ClearPassword,
-            *user, person);
-        memo_.addLine(personLine(person, removed ? QStringLiteral(" silindi")
-                                                 : QStringLiteral(" hata silinemdi!!")));
+        if (sdkAction(request_.kind == CredentialKind::Card ? user_data::ClearCard
+                                                            : user_data::ClearPassword,
+                      *user, person))
+            memo_.addLine(personLine(person, QStringLiteral(" silindi")));
+        else
+            failure(personLine(person, QStringLiteral(" hata silinemdi!!")));
     }
 
     const CredentialRequest& request_;
@@ -348,34 +369,44 @@ private:
     qint32 machine_ = 0;
     QString label_;
     bool inHand_ = false;
+    bool terminalFailed_ = false;
     qsizetype terminalIndex_ = 0;
     qsizetype personIndex_ = 0;
+    int failedTerminals_ = 0;
+    bool cancelled_ = false;
 };
 
-template <typename Run> RunOutcome runReportingErrors(Prompt& prompt, LineSink& memo, Run run) {
+template <typename Body>
+RunOutcome runReportingErrors(CredentialRun& run, Prompt& prompt, LineSink& memo,
+                              int* failedTerminals, Body body) {
     memo.clear();
+    RunOutcome outcome = RunOutcome::Stopped;
     try {
-        run();
-        return RunOutcome::Finished;
+        body();
+        outcome = run.cancelled() ? RunOutcome::Cancelled : RunOutcome::Finished;
     } catch (const DeviceError& e) {
         // The user reads a device failure in Turkish.
         prompt.error(e.userText());
     } catch (const std::exception& e) {
         prompt.error(QString::fromStdString(e.what()));
     }
-    return RunOutcome::Stopped;
+    if (failedTerminals)
+        *failedTerminals = run.failedTerminals();
+    return outcome;
 }
 
 } // namespace
 
 RunOutcome uploadCredentials(const CredentialRequest& request, CredentialDevices& devices,
-                             Prompt& prompt, LineSink& memo, Progress& progress) {
+                             Prompt& prompt, LineSink& memo, Progress& progress,
+                             int* failedTerminals) {
     CredentialRun run(request, devices, memo, progress);
-    return runReportingErrors(prompt, memo, [&run] { run.upload(); });
+    return runReportingErrors(run, prompt, memo, failedTerminals, [&run] { run.upload(); });
 }
 
 RunOutcome removeCredentials(const CredentialRequest& request, CredentialDevices& devices,
-                             Prompt& prompt, LineSink& memo, Progress& progress) {
+                             Prompt& prompt, LineSink& memo, Progress& progress,
+                             int* failedTerminals) {
     CredentialRun run(request, devices, memo, progress);
-    return runReportingErrors(prompt, memo, [&run] { run.remove(); });
+    return runReportingErrors(run, prompt, memo, failedTerminals, [&run] { run.remove(); });
 }

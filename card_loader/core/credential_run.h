@@ -57,14 +57,19 @@ struct CredentialRequest {
     CredentialKind kind = CredentialKind::Card;
 };
 
-// How a run ended: every chosen terminal done, or an error stopped it (already shown through
-// the prompt; the lines logged before it stay).
-enum class RunOutcome { Finished, Stopped };
+// How a run ended: every chosen terminal done, an error stopped it (already shown through
+// the prompt; the lines logged before it stay), or progress.cancelled() stopped it at the next
+// person, after the terminal in hand was switched back to normal operation and let go.
+enum class RunOutcome { Finished, Stopped, Cancelled };
 
 // The run of "Cihaza Yükle" after qrycihaz has been re-run. Memo5 is emptied first.
+// failedTerminals (when given): how many terminals logged a failure (no link, write mode
+// refused, a person not written).
 RunOutcome uploadCredentials(const CredentialRequest& request, CredentialDevices& devices,
-                             Prompt& prompt, LineSink& memo, Progress& progress);
+                             Prompt& prompt, LineSink& memo, Progress& progress,
+                             int* failedTerminals = nullptr);
 
 // The run of "Cihazdan Sil" over qrycihaz as last loaded. Memo5 is emptied first.
 RunOutcome removeCredentials(const CredentialRequest& request, CredentialDevices& devices,
-                             Prompt& prompt, LineSink& memo, Progress& progress);
+                             Prompt& prompt, LineSink& memo, Progress& progress,
+                             int* failedTerminals = nullptr);

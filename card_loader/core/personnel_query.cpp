@@ -26,6 +26,16 @@ QString escapeLikeText(const QString& text) {
     return out;
 }
 
+bool fitsLatin5(const QString& text) {
+    // ISO 8859-9 is Latin-1 with six Icelandic letters traded for Ğ İ Ş ğ ı ş.
+    static const QString turkish = QStringLiteral("ĞİŞğış");
+    static const QString traded = QStringLiteral("ÐÝÞðýþ");
+    for (const QChar c : text)
+        if (!turkish.contains(c) && (c.unicode() > 0xFF || traded.contains(c)))
+            return false;
+    return true;
+}
+
 QString PersonnelQuery(const PersonnelFilter& filter) {
     QString conditions;
     if (filter.status == PersonnelStatus::Active)
@@ -36,9 +46,14 @@ QString PersonnelQuery(const PersonnelFilter& filter) {
     const QString text = filter.searchText.trimmed();
     if (!text.isEmpty()) {
         static const char* const columns[] = {"pe.kartno", "pe.ad", "pe.kartid"};
-        conditions += QStringLiteral(" and ") +
-                      QLatin1String(columns[static_cast<int>(filter.searchColumn)]) +
-                      QStringLiteral(" Like'%") + escapeLikeText(text) + QStringLiteral("%'  ");
+        // The columns are latin5: a letter it cannot hold is in no row, and comparing with it
+        // is a collation error to the server, so such a text matches nothing.
+        if (!fitsLatin5(text))
+            conditions += QStringLiteral(" and 1=0 ");
+        else
+            conditions += QStringLiteral(" and ") +
+                          QLatin1String(columns[static_cast<int>(filter.searchColumn)]) +
+                          QStringLiteral(" Like'%") + escapeLikeText(text) + QStringLiteral("%'  ");
     }
 
     for (std::size_t i = 0; i < kLookupTables.size(); ++i)

@@ -35,6 +35,9 @@ extern const QString kPersonnelOrder;
 // Base statement + conditions (status, search, look-ups 1-6) + " order by pe.kartno".
 QString PersonnelQuery(const PersonnelFilter& filter);
 
+// True when every character of text has a place in ISO 8859-9 (Turkish Latin-5).
+bool fitsLatin5(const QString& text);
+
 // text placed inside '%...%': quote and backslash can neither end the literal nor act as
 // an escape; % and _ stay wildcards.
 QString escapeLikeText(const QString& text);

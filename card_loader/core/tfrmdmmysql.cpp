@@ -53,20 +53,89 @@ QString TfrmDMMYSQL::NextCode(const QString& table, const QString& column) {
     return QString::number(next);
 }
 
-std::optional<QString> ConnectDatabase(TfrmDMMYSQL& dm, const QString& settingsPath,
-                                       Prompt& prompt) {
-    const PdksSettings settings = PdksSettings::read(settingsPath);
-    dm.MyConnection1.close();
+QString connectionFailureReason(const QSqlError& error) {
+    // The client library's error numbers, in words a user can act on.
+    QString reason;
+    switch (error.nativeErrorCode().toInt()) {
+    case 1045:
+        reason = QStringLiteral("Kullanıcı adı ya da şifre yanlış.");
+        break;
+    case 1044:
+        reason = QStringLiteral("Kullanıcının bu veritabanına erişim izni yok.");
+        break;
+    case 1049:
+        reason = QStringLiteral("Sunucuda bu adla bir veritabanı yok.");
+        break;
+    case 1130:
+        reason = QStringLiteral("Sunucu bu bilgisayardan gelen bağlantıları kabul etmiyor.");
+        break;
+    case 2002:
+    case 2003:
+        reason = QStringLiteral("Sunucuya ulaşılamadı: sunucu adını, portu ve ağ bağlantısını "
+                                "kontrol edin.");
+        break;
+    case 2005:
+        reason = QStringLiteral("Sunucu adı bulunamadı.");
+        break;
+    case 2006:
+    case 2013:
+        reason = QStringLiteral("Sunucu zamanında cevap vermedi ya da bağlantıyı kesti.");
+        break;
+    default:
+        reason = QStringLiteral("Sunucu bağlantıyı kabul etmedi.");
+    }
+    const QString detail = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return detail.trimmed().isEmpty()
+               ? reason
+               : reason + QStringLiteral(" (") + detail.trimmed() + QLatin1Char(')');
+}
+
+bool OpenPdksConnection(QSqlDatabase& db, const PdksSettings& settings, QString* reason) {
     int port = 0;
     try {
         port = wholeNumber(settings.port);
     } catch (const std::exception& e) {
+        if (reason)
+            *reason = QString::fromStdString(e.what());
+        return false;
+    }
+    db.close();
+    settings.applyTo(db, port);
+    if (db.open())
+        return true;
+    if (reason)
+        *reason = connectionFailureReason(db.lastError());
+    return false;
+}
+
+std::optional<QString> TryPdksConnection(const PdksSettings& settings) {
+    const QString name = newConnectionName();
+    QString reason;
+    bool opened = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+        opened = OpenPdksConnection(db, settings, &reason);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (opened)
+        return std::nullopt;
+    return reason;
+}
+
+std::optional<QString> ConnectDatabase(TfrmDMMYSQL& dm, const QString& settingsPath,
+                                       Prompt& prompt) {
+    const PdksSettings settings = PdksSettings::read(settingsPath);
+    dm.MyConnection1.close();
+    try {
+        wholeNumber(settings.port); // a Port that is no number is an error, not a failed attempt
+    } catch (const std::exception& e) {
         prompt.error(QString::fromStdString(e.what()));
         return std::nullopt;
     }
-    settings.applyTo(dm.MyConnection1, port);
-    if (!dm.MyConnection1.open())
-        prompt.warning(QStringLiteral("Veritabanına bağlanamadı...."));
+    QString reason;
+    if (!OpenPdksConnection(dm.MyConnection1, settings, &reason))
+        prompt.warning(QStringLiteral("Veritabanına bağlanamadı....\n") + reason);
     return QStringLiteral("      [Server=") + settings.server + QStringLiteral(",  Veritabanı=") +
            settings.database + QLatin1Char(']');
 }

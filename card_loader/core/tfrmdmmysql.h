@@ -51,8 +51,20 @@ public:
     QSqlTableModel tblterminaller;
 };
 
+// Why a connection did not open, in Turkish, with the server's own text in parentheses.
+QString connectionFailureReason(const QSqlError& error);
+
+// Opens db with settings (closed first). False with the reason (a Port that is not a whole
+// number, or connectionFailureReason) when it does not open.
+bool OpenPdksConnection(QSqlDatabase& db, const PdksSettings& settings, QString* reason);
+
+// Tries settings on a connection of its own, closed again at once: nothing when it opens,
+// otherwise the reason as OpenPdksConnection gives it.
+std::optional<QString> TryPdksConnection(const PdksSettings& settings);
+
 // Reads Settings.ini, sets the connection values and opens the connection. A failure to open
-// is shown once as the "UYARI" warning "Veritabanına bağlanamadı...."; the result is the
+// is shown once as the "UYARI" warning "Veritabanına bağlanamadı...." followed by a line with
+// the reason; the result is the
 // caption suffix "      [Server=..,  Veritabanı=..]" either way. A Port that is not a whole
 // number is reported as an error before any attempt: no suffix then.
 std::optional<QString> ConnectDatabase(TfrmDMMYSQL& dm, const QString& settingsPath,

@@ -1,7 +1,9 @@
 #include "grid_columns.h"
 
+#include <QHeaderView>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QTableView>
 
 GridColumns::GridColumns(QSqlQueryModel* source, QList<GridColumn> columns, QObject* parent)
     : QIdentityProxyModel(parent), source_(source), columns_(std::move(columns)) {
@@ -85,4 +87,28 @@ Qt::ItemFlags GridColumns::flags(const QModelIndex& index) const {
     if (index.isValid() && columns_.at(index.column()).checkBox)
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     return QIdentityProxyModel::flags(index);
+}
+
+void fitColumns(QTableView* grid, int flexibleColumn) {
+    QHeaderView* header = grid->horizontalHeader();
+    const QAbstractItemView* view = grid;
+    const int count = header->count();
+    QVector<int> widths(count);
+    int total = 0;
+    for (int c = 0; c < count; ++c) {
+        widths[c] = std::max(view->sizeHintForColumn(c), header->sectionSizeHint(c));
+        total += widths[c];
+    }
+    const int available = grid->viewport()->width();
+    if (total > available && flexibleColumn >= 0 && flexibleColumn < count) {
+        const int least = header->sectionSizeHint(flexibleColumn); // its title
+        const int shrunk = std::max(least, widths[flexibleColumn] - (total - available));
+        total -= widths[flexibleColumn] - shrunk;
+        widths[flexibleColumn] = shrunk;
+    }
+    // Stretching the last column would undo the widths when they do not all fit.
+    header->setStretchLastSection(false);
+    for (int c = 0; c < count; ++c)
+        header->resizeSection(c, widths[c]);
+    header->setStretchLastSection(total < available);
 }

@@ -46,3 +46,10 @@ private:
     QSqlQueryModel* source_;
     QList<GridColumn> columns_;
 };
+
+class QTableView;
+
+// Sizes a grid's columns to their contents and gives the width left over to the last column.
+// When the contents are wider than the grid, flexibleColumn (long names) gives up width, down
+// to its title's, so the columns after it stay in view.
+void fitColumns(QTableView* grid, int flexibleColumn);

@@ -1,7 +1,9 @@
 #include "tfrmgiris.h"
 
+#include "app_shell.h"
 #include "terminal_definitions.h"
 #include "tfrmterminaltanimlama.h"
+#include "tfrmveritabaniayarlari.h"
 #include "widget_prompt.h"
 
 #include <QButtonGroup>
@@ -12,13 +14,16 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace cardpush {
@@ -53,9 +58,7 @@ QRadioButton* newRadio(const QString& caption, QWidget* parent, QLayout* layout)
 } // namespace
 
 Tfrmgiris::Tfrmgiris(TfrmDMMYSQL& dm, const QString& programFolder, Prompt* prompt, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      dm_(dm), programFolder_(programFolder),
+    : QMainWindow(parent), dm_(dm), programFolder_(programFolder),
       ownPrompt_(prompt ? nullptr : std::make_unique<WidgetPrompt>(this, kCaption.trimmed())),
       prompt_(prompt ? *prompt : *ownPrompt_) {
     buildControls();
@@ -116,7 +119,6 @@ void Tfrmgiris::buildControls() {
                              {QStringLiteral("bolumad"), QStringLiteral("Bölüm")}},
                             this);
     DBGrid2->setModel(dsper);
-    DBGrid2->setColumnWidth(1, 200);
     left->addWidget(DBGrid2, 1);
     auto* countRow = new QHBoxLayout;
     auto* countTitle = new QLabel(QStringLiteral("Kayıt Sayısı:"), central);
@@ -173,9 +175,14 @@ void Tfrmgiris::buildControls() {
     Memo5->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     right->addWidget(Memo5, 1);
 
-    TerminalTanimlama1 = menuBar()
-                             ->addMenu(QStringLiteral("Tanımlar"))
-                             ->addAction(QStringLiteral("Terminal Tanımlama"));
+    QMenu* tanimlar = menuBar()->addMenu(QStringLiteral("Tanımlar"));
+    TerminalTanimlama1 = tanimlar->addAction(QStringLiteral("Terminal Tanımlama"));
+    VeritabaniAyarlari1 = tanimlar->addAction(QStringLiteral("Veritabanı Ayarları"));
+    addHelpMenu(menuBar(),
+                AboutText{QStringLiteral("cardpush"),
+                          QStringLiteral("PDKS'deki personelin kartlarını ve şifrelerini "
+                                         "terminallere yükler ya da terminallerden siler."),
+                          programFolder_});
 
     for (QComboBox* combo : lookupCombos())
         connect(combo, &QComboBox::currentIndexChanged, this, [this] { LoadPersonnel(); });
@@ -188,8 +195,12 @@ void Tfrmgiris::buildControls() {
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connect(BitBtn3, &QPushButton::clicked, this, &QWidget::close);
     connect(TerminalTanimlama1, &QAction::triggered, this, [this] { TerminalTanimlama1Click(); });
+    connect(VeritabaniAyarlari1, &QAction::triggered, this, [this] { VeritabaniAyarlari1Click(); });
 
-    setFixedSize(1100, 680);
+    // Made now, so its first message does not push the controls up.
+    statusBar();
+    DBGrid2->viewport()->installEventFilter(this);
+    DBGrid1->viewport()->installEventFilter(this);
 }
 
 std::array<QComboBox*, 6> Tfrmgiris::lookupCombos() const {
@@ -198,13 +209,21 @@ std::array<QComboBox*, 6> Tfrmgiris::lookupCombos() const {
 }
 
 void Tfrmgiris::FormCreate() {
-    setWindowTitle(kCaption);
     NorviControl1.StartControl();
+    connectAndFillLists();
+}
+
+void Tfrmgiris::connectAndFillLists() {
+    setWindowTitle(kCaption);
     const std::optional<QString> suffix =
         ConnectDatabase(dm_, programFolder_ + QStringLiteral("Settings.ini"), prompt_);
     if (!suffix)
         return; // the settings cannot be used: no suffix, the lists stay empty
     setWindowTitle(kCaption + *suffix);
+    // Without a connection every list would report the same failure again: the warning said
+    // it once, and the settings dialog follows.
+    if (!dm_.MyConnection1.isOpen())
+        return;
     const std::array<LookupList, 6> lists = LoadLookupLists(dm_, prompt_);
     const std::array<QComboBox*, 6> combos = lookupCombos();
     for (std::size_t i = 0; i < combos.size(); ++i) {
@@ -235,15 +254,41 @@ PersonnelFilter Tfrmgiris::currentFilter() const {
 }
 
 void Tfrmgiris::LoadPersonnel() {
+    if (!dm_.MyConnection1.isOpen())
+        return; // said once at start; the settings dialog is the way on
     if (const std::optional<int> count = ::LoadPersonnel(dm_, currentFilter(), prompt_))
         kayitsayisi->setText(QString::number(*count));
     // A reopened list stands on its first person, who is then the selected one.
     if (dsper->rowCount() > 0)
         DBGrid2->setCurrentIndex(dsper->index(0, 0));
+    fitColumns(DBGrid2, 1);
 }
 
 void Tfrmgiris::LoadChosenTerminals() {
-    ::LoadChosenTerminals(dm_, prompt_);
+    if (dm_.MyConnection1.isOpen() && ::LoadChosenTerminals(dm_, prompt_))
+        fitColumns(DBGrid1, 0); // long terminal names give way to "Cihaz tipi"
+}
+
+bool Tfrmgiris::eventFilter(QObject* watched, QEvent* event) {
+    // A grid that got wider or narrower shares its width out again (a scroll bar coming or
+    // going changes only the height).
+    if (event->type() == QEvent::Resize &&
+        static_cast<QResizeEvent*>(event)->size().width() !=
+            static_cast<QResizeEvent*>(event)->oldSize().width()) {
+        if (watched == DBGrid2->viewport())
+            fitColumns(DBGrid2, 1);
+        else if (watched == DBGrid1->viewport())
+            fitColumns(DBGrid1, 0);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Tfrmgiris::VeritabaniAyarlari1Click() {
+    TfrmVeritabaniAyarlari dialog(programFolder_ + QStringLiteral("Settings.ini"), prompt_, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    connectAndFillLists();
+    FormShow();
 }
 
 void Tfrmgiris::TerminalTanimlama1Click() {
@@ -258,8 +303,18 @@ void Tfrmgiris::showEvent(QShowEvent* event) {
         return; // restored from the task bar: not a new showing
     if (!centred_) {
         centred_ = true;
-        if (const QScreen* s = screen())
-            move(s->availableGeometry().center() - rect().center());
+        if (const QScreen* s = screen()) {
+            // 1100x680 where it fits; on a smaller desktop (1366x768, or 1920x1080 at 150 %)
+            // as much as there is, title bar and frame included.
+            const QRect desk = s->availableGeometry();
+            const QSize frame = frameGeometry().size() - size();
+            const QSize frameRoom = frame.isValid() && !frame.isEmpty() ? frame : QSize(16, 40);
+            resize(QSize(1100, 680).boundedTo(desk.size() - frameRoom));
+            move(desk.center() - rect().center());
+        }
+        // A first start without a reachable database goes on to its settings, over the window.
+        if (!dm_.MyConnection1.isOpen())
+            QTimer::singleShot(0, this, [this] { VeritabaniAyarlari1Click(); });
     }
     FormShow();
 }

@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,6 +40,10 @@ public:
     void BitBtn1Click();
     void BitBtn2Click();
     void TerminalTanimlama1Click();
+    // "Veritabanı Ayarları": the settings dialog; once saved, connects again and reloads the
+    // look-up lists, the personnel and the chosen terminals. Opens by itself after the first
+    // showing when the database could not be reached.
+    void VeritabaniAyarlari1Click();
 
     // The filters as the controls show them now.
     PersonnelFilter currentFilter() const;
@@ -76,16 +81,26 @@ public:
     QPushButton* BitBtn3;
     QPlainTextEdit* Memo5;
     QAction* TerminalTanimlama1;
+    QAction* VeritabaniAyarlari1;
     TfrmTerminalTanimlama* frmTerminalTanimlama;
     // The "SelvanoNorvi" terminal control, never visible.
     TNorviControl NorviControl1;
 
+    // Shown in the status bar when the window is closed during a run.
+    static const QString kStoppingText;
+    // A credential run is going on.
+    bool running() const { return running_; }
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
     void FormCreate();
+    // ConnectDatabase, the caption and, when connected, the six look-up lists.
+    void connectAndFillLists();
     void FormShow();
     std::array<QComboBox*, 6> lookupCombos() const;
     // BitBtn1Click and BitBtn2Click (tfrmgiris_credentials.cpp).
@@ -99,6 +114,10 @@ private:
     // The last SDK connection object, closed, kept between runs.
     std::unique_ptr<TDeviceConnection> sdkConnection_;
     bool centred_ = false;
+    bool running_ = false;
+    // Set by closing the window during a run: the run stops at the next person.
+    std::atomic<bool> stopRequested_{false};
+    bool closeAfterRun_ = false;
 };
 
 } // namespace cardpush

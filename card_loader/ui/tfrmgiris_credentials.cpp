@@ -4,6 +4,7 @@
 #include "tfrmgiris.h"
 #include "widget_prompt.h"
 
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -14,18 +15,26 @@
 
 namespace cardpush {
 
+const QString Tfrmgiris::kStoppingText =
+    QStringLiteral("İşlem durduruluyor: terminal normal çalışmaya döndürülüp bağlantı "
+                   "kapatıldıktan sonra program kapanacak.");
+
 namespace {
 
-// Which terminal and which person a run is at, in the status bar, a few times a second.
+// Which terminal and which person a run is at, in the status bar, a few times a second; the
+// window's stop flag as the run's cancel flag.
 class StatusProgress : public Progress {
 public:
-    StatusProgress(QStatusBar* bar, qint64 personsPerTerminal)
-        : bar_(bar), perTerminal_(std::max<qint64>(1, personsPerTerminal)) {
+    StatusProgress(QStatusBar* bar, qint64 personsPerTerminal, const std::atomic<bool>& stop)
+        : bar_(bar), perTerminal_(std::max<qint64>(1, personsPerTerminal)), stop_(stop) {
         shown_.start();
     }
 
+    bool cancelled() const override { return stop_; }
+
     void step(qint64 done, qint64 total) override {
-        if (done < total && shown_.elapsed() < 100)
+        // Once stopping, the status bar says so and is not overwritten.
+        if (stop_ || (done < total && shown_.elapsed() < 100))
             return;
         shown_.restart();
         const qint64 at = std::max<qint64>(0, done - 1);
@@ -42,6 +51,7 @@ public:
 private:
     QPointer<QStatusBar> bar_;
     qint64 perTerminal_;
+    const std::atomic<bool>& stop_;
     QElapsedTimer shown_;
 };
 
@@ -70,14 +80,17 @@ void Tfrmgiris::runCredentials(bool upload) {
     request->persons = credentialPersons(dm_.qryper, request->scope, DBGrid2->currentIndex().row());
 
     auto memo = std::make_shared<MemoSink>(Memo5);
+    stopRequested_ = false;
     auto progress = std::make_shared<StatusProgress>(
-        statusBar(), request->scope == PersonScope::Listed ? request->persons.size() : 1);
+        statusBar(), request->scope == PersonScope::Listed ? request->persons.size() : 1,
+        stopRequested_);
     auto devices = std::make_shared<CredentialDevices>(
         CredentialDevices{NorviControl1, sdkConnection_, *enrollData_});
     // Both runs talk through the one terminal control: the other button waits too.
     QPushButton* other = upload ? BitBtn2 : BitBtn1;
     other->setEnabled(false);
     Prompt& prompt = prompt_;
+    running_ = true;
     runInBackground(
         this, upload ? BitBtn1 : BitBtn2, true, prompt_,
         [request, devices, memo, progress, upload, &prompt] {
@@ -87,12 +100,29 @@ void Tfrmgiris::runCredentials(bool upload) {
                 removeCredentials(*request, *devices, prompt, *memo, *progress);
         },
         [this, other, request, memo] {
+            running_ = false;
             other->setEnabled(true);
             statusBar()->clearMessage();
             // The listed run walks the grid down to its last row.
             if (request->scope == PersonScope::Listed && !request->persons.isEmpty())
                 DBGrid2->selectRow(dm_.qryper.rowCount() - 1);
+            if (closeAfterRun_)
+                close();
         });
+}
+
+void Tfrmgiris::closeEvent(QCloseEvent* event) {
+    if (running_) {
+        // The run uses the terminal control and the SDK connection this window owns: it stops
+        // at the next person, gives the terminal back to normal operation and closes the link,
+        // and the window closes after it.
+        stopRequested_ = true;
+        closeAfterRun_ = true;
+        statusBar()->showMessage(kStoppingText);
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 } // namespace cardpush

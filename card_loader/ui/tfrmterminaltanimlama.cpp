@@ -76,11 +76,14 @@ TfrmTerminalTanimlama::TfrmTerminalTanimlama(TfrmDMMYSQL& dm, Prompt& prompt, QW
     connect(BaglantiKontrol1, &QAction::triggered, this, [this] { BaglantiKontrol1Click(); });
     connect(SeciliKaydiSil1, &QAction::triggered, this, [this] { SeciliKaydiSil1Click(); });
 
-    // A row is written to the database when the user leaves it.
+    // A row is written to the database when the user leaves it; a row the database refuses
+    // keeps the cursor, so the user corrects or cancels (Esc) it there.
     connect(DBGrid3->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
-                if (!posting_ && previous.isValid() && current.row() != previous.row())
-                    postAndStay(current.row(), current.column());
+                if (posting_ || !previous.isValid() || current.row() == previous.row())
+                    return;
+                if (!postAndStay(current.row(), current.column()))
+                    setCurrentCell(previous.row(), previous.column(), true);
             });
     resize(1180, 420);
 }
@@ -89,11 +92,14 @@ int TfrmTerminalTanimlama::currentRow() const {
     return DBGrid3->currentIndex().row();
 }
 
-void TfrmTerminalTanimlama::setCurrentCell(int row, int column) {
+void TfrmTerminalTanimlama::setCurrentCell(int row, int column, bool quietly) {
     const int rows = dsterminaller->rowCount();
     if (rows == 0)
         return;
+    const bool wasPosting = posting_;
+    posting_ = posting_ || quietly;
     DBGrid3->setCurrentIndex(dsterminaller->index(qBound(0, row, rows - 1), qMax(0, column)));
+    posting_ = wasPosting;
 }
 
 bool TfrmTerminalTanimlama::postAndStay(int row, int column) {
@@ -171,9 +177,14 @@ bool TfrmTerminalTanimlama::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (key->key() == Qt::Key_Escape && dm_.tblterminaller.isDirty()) {
+            // Dropping a new row moves the cursor: that move must not post the row being
+            // dropped.
             const int row = currentRow();
+            const int column = DBGrid3->currentIndex().column();
+            posting_ = true;
             dm_.tblterminaller.revertAll();
-            setCurrentCell(row, DBGrid3->currentIndex().column());
+            setCurrentCell(row, column);
+            posting_ = false;
             return true;
         }
     }

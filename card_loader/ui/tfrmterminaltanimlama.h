@@ -41,7 +41,8 @@ protected:
 private:
     // Posts pending edits and puts the cursor back on row, column after the table re-reads.
     bool postAndStay(int row, int column);
-    void setCurrentCell(int row, int column);
+    // quietly: without posting the row the cursor leaves.
+    void setCurrentCell(int row, int column, bool quietly = false);
 
     TfrmDMMYSQL& dm_;
     Prompt& prompt_;

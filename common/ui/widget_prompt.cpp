@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -21,6 +22,20 @@ void runOnUiThread(const std::function<void()>& fn) {
 
 namespace {
 const QString kWarningCaption = QStringLiteral("UYARI");
+// Room beside a caption for the title bar's icon and buttons.
+constexpr int kTitleBarControls = 140;
+
+// A message box at least as wide as its caption, which a window manager would otherwise cut.
+QMessageBox::StandardButton showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                    const QString& text, QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, title, text, buttons, parent);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int width = box.fontMetrics().horizontalAdvance(title) + kTitleBarControls;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
 const QString kUnknownError = QStringLiteral("Bilinmeyen hata.");
 int backgroundWork = 0; // changed on the window thread only
 } // namespace
@@ -42,37 +57,51 @@ void runGuarded(Prompt& prompt, const std::function<void()>& handler) {
 WidgetPrompt::WidgetPrompt(QWidget* parent, const QString& title)
     : parent_(parent), title_(title) {}
 
+QWidget* WidgetPrompt::boxParent() const {
+    // A box belongs to the window the user is looking at: a modal secondary window stands in for
+    // a main window hidden behind it, and a box parented to that hidden window would, on
+    // closing, count as the last window and end the program.
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return parent_;
+}
+
 void WidgetPrompt::message(const QString& text) {
-    runOnUiThread([&] { QMessageBox::information(parent_, title_, text); });
+    runOnUiThread(
+        [&] { showBox(boxParent(), QMessageBox::Information, title_, text, QMessageBox::Ok); });
 }
 
 void WidgetPrompt::warning(const QString& text) {
-    runOnUiThread([&] { QMessageBox::information(parent_, kWarningCaption, text); });
+    runOnUiThread([&] {
+        showBox(boxParent(), QMessageBox::Information, kWarningCaption, text, QMessageBox::Ok);
+    });
 }
 
 bool WidgetPrompt::confirm(const QString& text) {
     bool yes = false;
     runOnUiThread([&] {
-        yes = QMessageBox::question(parent_, kWarningCaption, text,
-                                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        yes = showBox(boxParent(), QMessageBox::Question, kWarningCaption, text,
+                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     });
     return yes;
 }
 
 void WidgetPrompt::error(const QString& text) {
-    runOnUiThread([&] { QMessageBox::critical(parent_, title_, text); });
+    runOnUiThread(
+        [&] { showBox(boxParent(), QMessageBox::Critical, title_, text, QMessageBox::Ok); });
 }
 
 QString WidgetPrompt::openFileName(const QString& folder, const QString& filter) {
     QString name;
-    runOnUiThread([&] { name = QFileDialog::getOpenFileName(parent_, QString(), folder, filter); });
+    runOnUiThread(
+        [&] { name = QFileDialog::getOpenFileName(boxParent(), QString(), folder, filter); });
     return name;
 }
 
 QStringList WidgetPrompt::openFileNames(const QString& folder, const QString& filter) {
     QStringList names;
     runOnUiThread(
-        [&] { names = QFileDialog::getOpenFileNames(parent_, QString(), folder, filter); });
+        [&] { names = QFileDialog::getOpenFileNames(boxParent(), QString(), folder, filter); });
     return names;
 }
 
@@ -80,7 +109,7 @@ QString WidgetPrompt::saveFileName(const QString& folder, const QString& propose
                                    const QString& filter) {
     QString name;
     runOnUiThread([&] {
-        name = QFileDialog::getSaveFileName(parent_, QString(), folder + proposedName, filter);
+        name = QFileDialog::getSaveFileName(boxParent(), QString(), folder + proposedName, filter);
     });
     return name;
 }

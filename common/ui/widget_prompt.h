@@ -31,6 +31,8 @@ public:
                          const QString& filter) override;
 
 private:
+    QWidget* boxParent() const;
+
     QPointer<QWidget> parent_;
     QString title_;
 };

@@ -6,6 +6,7 @@
 
 #include "console_prompt.h"
 #include "terminal_registry.h"
+#include "text_escape.h"
 #include "whole_transfer.h"
 
 #include <QDir>
@@ -22,7 +23,7 @@ struct TransferArguments {
 };
 
 void printError(const QString& text) {
-    std::fputs(text.toUtf8().constData(), stderr);
+    std::fputs(escapeControlCharacters(text, true).toUtf8().constData(), stderr);
     std::fputc('\n', stderr);
 }
 

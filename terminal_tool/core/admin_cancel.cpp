@@ -1,6 +1,7 @@
 #include "admin_cancel.h"
 
 #include "device_session.h"
+#include "enroll_work.h"
 #include "prompt.h"
 
 #include <QSqlError>
@@ -39,14 +40,6 @@ void listUsers(DeviceSession& session, QSqlDatabase& dataDb, ByteVector& extraPr
         if (!insert.exec())
             throw std::runtime_error(insert.lastError().text().toStdString());
     }
-}
-
-// Enroll number 0 (and an empty one) addresses every user of the terminal: such a row must
-// never reach the single-user deletion.
-bool namesOneUser(const QString& enrollNumber) {
-    bool numeric = false;
-    const qulonglong value = enrollNumber.toULongLong(&numeric);
-    return !enrollNumber.isEmpty() && !(numeric && value == 0);
 }
 
 // Names how many users go and, for a short list, which ones.

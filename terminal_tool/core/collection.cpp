@@ -17,12 +17,18 @@ namespace {
 
 const QString NotConnected = QStringLiteral("Bağlantı Kurulamadı...");
 const QString NoData = QStringLiteral("Cihazdan Alınacak Veri Yok...");
+const QString TooSlow = QStringLiteral("Veriler Çok Yavaş Geliyor, Terminal Atlandı...");
+
+bool tooSlow(const DeviceError& e) {
+    return e.kind() == DeviceError::Kind::TooSlow;
+}
 
 } // namespace
 
 // One terminal's visit, split where the parallel run hands it from a worker to the writer.
 struct CollectionRun::Turn {
-    enum class State { NotConnected, BusyRefused, NoData, Read };
+    // TooSlow: the answer came more slowly than any real link brings it; the link is given up.
+    enum class State { NotConnected, BusyRefused, NoData, Read, TooSlow };
 
     DeviceSession* session = nullptr;
     std::unique_ptr<DeviceSession> ownSession; // the parallel run's
@@ -104,8 +110,14 @@ QList<TerminalRecord> CollectionRun::start(std::atomic<bool>& runFlag, LineSink&
     return rows;
 }
 
+void CollectionRun::setAnswerPace(int minBytesPerSecond, int windowMs) {
+    minAnswerRate_ = minBytesPerSecond;
+    answerRateWindowMs_ = windowMs;
+}
+
 void CollectionRun::readTerminal(const TerminalRecord& row, Turn& turn, Progress& progress) const {
     DeviceSession& session = *turn.session;
+    session.setAnswerPace(minAnswerRate_, answerRateWindowMs_);
     turn.report = TerminalReport::start(row);
     if (!session.OpenSession(row)) {
         turn.state = Turn::State::NotConnected;
@@ -122,15 +134,30 @@ void CollectionRun::readTerminal(const TerminalRecord& row, Turn& turn, Progress
         options_.yeniKayit
             ? ReadRange::from(marks_.value(row.id).readFrom(turn.report.clock), today_)
             : ReadRange::attendance(today_);
-    turn.transfer = std::make_unique<RecordTransfer>(session, range, progress);
-    turn.state = turn.transfer->read(turn.extraProperty, turn.extraData) ? Turn::State::Read
-                                                                         : Turn::State::NoData;
+    turn.transfer = std::make_unique<RecordTransfer>(session, range, progress, folder_, label(row));
+    try {
+        turn.state = turn.transfer->read(turn.extraProperty, turn.extraData) ? Turn::State::Read
+                                                                             : Turn::State::NoData;
+    } catch (const DeviceError& e) {
+        // Such a terminal would hold the run for ever; the others still get their turn.
+        if (!tooSlow(e))
+            throw;
+        turn.state = Turn::State::TooSlow;
+        turn.report.log.cause = failureCause(e);
+    }
 }
 
 void CollectionRun::finishTerminal(const TerminalRecord& row, Turn& turn, RecordFiles& files,
                                    LineSink& memo3, LineSink& memo4, CollectionResult& result) {
     DeviceSession& session = *turn.session;
     TerminalReport& report = turn.report;
+    // An answer too slow to wait for: its link is gone; the terminal is told idle over a new one.
+    const auto giveUp = [&] {
+        memo3.addLine(label(row) + QLatin1Char(' ') + TooSlow);
+        ++result.failed;
+        leaveIdleAfterGivingUp(session);
+        report.finish(RunLog::failed(), report.log.cause);
+    };
     switch (turn.state) {
     case Turn::State::NotConnected:
         memo3.addLine(label(row) + QLatin1Char(' ') + NotConnected);
@@ -155,13 +182,26 @@ void CollectionRun::finishTerminal(const TerminalRecord& row, Turn& turn, Record
         const RecordLineFormatter formatter(options_.dorvak ? RecordLineFormatter::Format::Dorvak
                                                             : RecordLineFormatter::Format::Normal,
                                             session.sessionIp(), 2, formats_);
-        transfer.write(files, formatter, memo4);
-        const bool cleared = !options_.veriSil ||
-                             transfer.clear(turn.extraProperty, turn.extraData, files, formatter,
-                                            memo4, folder_) == RecordTransfer::ClearResult::Cleared;
+        transfer.write(files, formatter, memo4, memo3);
+        bool cleared = true;
+        try {
+            cleared = !options_.veriSil ||
+                      transfer.clear(turn.extraProperty, turn.extraData, files, formatter, memo4,
+                                     memo3) == RecordTransfer::ClearResult::Cleared;
+        } catch (const DeviceError& e) {
+            // The lines are on disk; the terminal keeps its records uncleared.
+            if (!tooSlow(e))
+                throw;
+            turn.state = Turn::State::TooSlow;
+            report.log.cause = failureCause(e);
+        }
         report.log.linesAppended = transfer.appended();
         report.log.recordsCleared = transfer.cleared();
         turn.transfer.reset(); // the records are on disk; free them before the next terminal
+        if (turn.state == Turn::State::TooSlow) {
+            giveUp();
+            break;
+        }
         syncClockIfOff(session, report, clockLimit_);
         session.EndDeviceWork(turn.extraProperty, nullptr);
         if (cleared)
@@ -170,6 +210,9 @@ void CollectionRun::finishTerminal(const TerminalRecord& row, Turn& turn, Record
             report.finish(RunLog::failed(), clearRefused());
         break;
     }
+    case Turn::State::TooSlow:
+        giveUp();
+        break;
     }
     session.CloseSession();
     record(report);
@@ -298,6 +341,10 @@ CollectionResult CollectionRun::runParallel(int workers, std::atomic<bool>& runF
         Turn& turn = turns[static_cast<size_t>(k)];
         if (!turn.session || turn.error || turn.state == Turn::State::NotConnected)
             continue;
+        if (turn.state == Turn::State::TooSlow) {
+            leaveIdleAfterGivingUp(*turn.session);
+            continue;
+        }
         try {
             if (turn.state != Turn::State::BusyRefused)
                 turn.session->EndDeviceWork(turn.extraProperty, nullptr);

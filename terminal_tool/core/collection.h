@@ -61,6 +61,10 @@ public:
                                  LineSink& memo4, Progress& progress,
                                  const RowStarted& rowStarted = {});
 
+    // The least pace of every terminal's answers (DeviceSession::setAnswerPace); a terminal
+    // whose answer comes more slowly is skipped with a Memo3 line.
+    void setAnswerPace(int minBytesPerSecond, int windowMs);
+
     // The name a row has in Memo3: the address of a TCP/IP terminal, otherwise the row's name
     // (its port when it has none), so every line tells which terminal it is about.
     static QString label(const TerminalRecord& row);
@@ -84,6 +88,8 @@ private:
     Options options_;
     QDate today_;
     TextFormats formats_;
+    int minAnswerRate_ = IDevice{}.MinAnswerRate;
+    int answerRateWindowMs_ = IDevice{}.AnswerRateWindowMs;
     std::optional<int> clockLimit_;
     RowReported rowReported_;
     std::unique_ptr<Books> books_;        // none when Log.db cannot be written and is not needed

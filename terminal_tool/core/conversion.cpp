@@ -5,6 +5,7 @@
 #include "csv_export.h"
 #include "record_files.h"
 #include "record_line.h"
+#include "text_escape.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,17 +25,9 @@ const QString SheetName = QStringLiteral("Sayfa1");
                           QStringLiteral("Satır %1: %2").arg(sheetRow).arg(text));
 }
 
-// A blank or a control character would split the record line or shift its fields.
-bool fitsInLine(const QString& text) {
-    for (const QChar c : text) {
-        if (c.isSpace() || c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
-}
-
-// The number written with count digits at pos of text, or -1. Hand-made: Qt's pattern
-// parsing costs more than the rest of a row's conversion together.
+// The number written with count digits at pos of text, or -1 (never a valid year, month or
+// day for the callers: each checks it). Hand-made: Qt's pattern parsing costs more than the
+// rest of a row's conversion together.
 int digitsAt(QStringView text, int pos, int count) {
     if (pos < 0 || pos + count > text.size())
         return -1;
@@ -58,6 +51,9 @@ QDate dateAt(QStringView text, int pos, bool dayFirst) {
     const int year = dayFirst ? digitsAt(text, pos + 6, 4) : digitsAt(text, pos, 4);
     const int month = digitsAt(text, pos + first + 1, 2);
     const int day = dayFirst ? digitsAt(text, pos, 2) : digitsAt(text, pos + 8, 2);
+    // QDate takes years before 1 AD as valid, so -1 (no digits) must be refused here.
+    if (year < 1 || month < 1 || day < 1)
+        return QDate();
     return QDate::isValid(year, month, day) ? QDate(year, month, day) : QDate();
 }
 
@@ -145,16 +141,16 @@ QString exportRecordLine(const QString& field, const QString& user, const QStrin
                          int sheetRow) {
     if (user.isEmpty())
         badRow(sheetRow, QStringLiteral("%1. sütunda sicil numarası yok.").arg(UserColumn));
-    if (!fitsInLine(user))
+    if (!isOneField(user))
         badRow(sheetRow, QStringLiteral("%1. sütundaki sicil numarası \"%2\" boşluk ya da "
                                         "denetim karakteri içeriyor.")
                              .arg(UserColumn)
-                             .arg(user));
-    if (!fitsInLine(field))
+                             .arg(escapeControlCharacters(user)));
+    if (!isOneField(field))
         badRow(sheetRow, QStringLiteral("%1. sütundaki değer \"%2\" boşluk ya da denetim "
                                         "karakteri içeriyor.")
                              .arg(FieldColumn)
-                             .arg(field));
+                             .arg(escapeControlCharacters(field)));
     if (dateTime.trimmed().isEmpty())
         badRow(sheetRow, QStringLiteral("%1. sütunda tarih-saat yok.").arg(DateTimeColumn));
     // Characters 1 to 10 are the date, 12 to 19 the time; only blanks may follow.
@@ -167,7 +163,7 @@ QString exportRecordLine(const QString& field, const QString& user, const QStrin
                                         "gg.aa.yyyy ss:dd:ss biçiminde olmalı (örnek: "
                                         "05.03.2011 08:30:00).")
                              .arg(DateTimeColumn)
-                             .arg(dateTime));
+                             .arg(escapeControlCharacters(dateTime)));
     return PadLeftZeros(user, 5) + QLatin1Char(' ') + date + QLatin1Char(' ') + time +
            QLatin1Char(' ') + PadLeftZeros(field, 2);
 }
@@ -227,7 +223,8 @@ std::optional<int> convertExportFile(const QString& programFolder, const QString
 
     try {
         RecordFile veri(QDir(programFolder).filePath(QStringLiteral("veri.txt")));
-        veri.lock();
+        if (veri.lock())
+            memo.addLine(fragmentEndedText(veri.path()));
         for (const QString& line : lines)
             veri.appendLine(line);
         veri.sync();

@@ -6,6 +6,7 @@
 #include "device_session.h"
 #include "log_database.h"
 #include "prompt.h"
+#include "record_check.h"
 
 #include <QDir>
 #include <QStringList>
@@ -17,6 +18,9 @@ namespace {
 
 constexpr int ReadRecordsCode = 13; // GetDeviceData: records; SetDeviceData: clear them all
 constexpr int LineBatchForProgress = 4096;
+// extraProperty's first byte for code 13: the whole log, whatever the dates; with the clear,
+// only the first N records of the log (docs/protocol.md, "Device data codes").
+constexpr int WholeLogFlag = 1;
 
 std::int64_t startOfDay(const QDate& date) {
     return wire::wallSeconds(QDateTime(date, QTime(0, 0)));
@@ -29,7 +33,7 @@ ReadRange ReadRange::attendance(const QDate& today) {
 }
 
 ReadRange ReadRange::whole() {
-    return {QDate(2000, 1, 1), QDate(2255, 12, 31)};
+    return {QDate(2000, 1, 1), QDate(2255, 12, 31), true};
 }
 
 ReadRange ReadRange::from(const QDate& from, const QDate& today) {
@@ -40,8 +44,12 @@ ReadRange ReadRange::from(const QDate& from, const QDate& today) {
 }
 
 void ReadRange::writeRequest(ByteVector& extraProperty, ByteVector& extraData) const {
-    PutByte(extraProperty, 0, 0);
+    PutByte(extraProperty, 0, wholeLog ? WholeLogFlag : 0);
     PutByte(extraProperty, 1, 0);
+    if (wholeLog) {
+        extraData = NewByteVector(6);
+        return;
+    }
     PutByte(extraData, 0, start.year() - 2000);
     PutByte(extraData, 1, start.month());
     PutByte(extraData, 2, start.day());
@@ -50,9 +58,11 @@ void ReadRange::writeRequest(ByteVector& extraProperty, ByteVector& extraData) c
     PutByte(extraData, 5, end.day());
 }
 
-RecordTransfer::RecordTransfer(DeviceSession& session, const ReadRange& range, Progress& progress)
-    : session_(session), range_(range), rangeEnd_(startOfDay(range.end.addDays(1))),
-      progress_(progress) {}
+RecordTransfer::RecordTransfer(DeviceSession& session, const ReadRange& range, Progress& progress,
+                               const QString& folder, const QString& label)
+    : session_(session), range_(range), rangeFirst_(startOfDay(range.start)),
+      rangeEnd_(startOfDay(range.end.addDays(1))), progress_(progress), folder_(folder),
+      label_(label) {}
 
 bool RecordTransfer::readRange(const ReadRange& range, ByteVector& extraProperty,
                                ByteVector& extraData, int& count) {
@@ -91,25 +101,68 @@ void RecordTransfer::keepOnlyNew(DeliveredRecords& delivered, const QString& ter
     terminalClock_ = terminalClock;
 }
 
-void RecordTransfer::addLine(RecordFiles& files, const RecordLineFormatter& formatter,
-                             LineSink& memo4, const wire::RecordView& record) {
+bool RecordTransfer::addLine(RecordFiles& files, const RecordLineFormatter& formatter,
+                             LineSink& memo4, const wire::RecordView& record, std::int64_t first,
+                             Apart& apart) {
+    // The terminal's fields are checked as they arrive; what a line cannot hold is set apart.
+    const QString fault = recordFault(record);
+    if (!fault.isEmpty()) {
+        if (apart.faulty.isEmpty())
+            apart.firstFault = faultText(fault, record);
+        apart.faulty << faultyRecordLine(label_, fault, record);
+        return false;
+    }
+    // Dates not asked for must not pass for attendance.
+    if (record.seconds < first || record.seconds >= rangeEnd_) {
+        QByteArray line;
+        formatter.appendLine(line, record);
+        line.chop(2);
+        apart.outside << QString::fromUtf8(line);
+        return false;
+    }
     QByteArray& lines = files.lines();
     const qsizetype at = lines.size();
     formatter.appendLine(lines, record);
     if (memo4.keepsLines())
         memo4.addLine(QString::fromUtf8(lines.constData() + at, lines.size() - at - 2));
     files.linesAdded();
+    return true;
+}
+
+void RecordTransfer::reportEnded(const QStringList& ended, LineSink& report) const {
+    for (const QString& text : ended)
+        report.addLine(label_ + QLatin1Char(' ') + text);
+}
+
+void RecordTransfer::keepApart(const Apart& apart, bool reportOutside, LineSink& report) const {
+    if (!apart.outside.isEmpty()) {
+        reportEnded(appendOutOfRangeLines(folder_, apart.outside), report);
+        if (reportOutside)
+            report.addLine(QStringLiteral("%1 %2 kayıt istenen tarihlerin dışında; "
+                                          "yedek_selvanor/tarih_disi.txt dosyasına yazıldı")
+                               .arg(label_)
+                               .arg(apart.outside.size()));
+    }
+    if (!apart.faulty.isEmpty()) {
+        reportEnded(appendFaultyRecordLines(folder_, apart.faulty), report);
+        report.addLine(QStringLiteral("%1 %2 hatalı kayıt yedek_selvanor/hatali_kayit.txt "
+                                      "dosyasına ayrıldı; ilki: %3")
+                           .arg(label_)
+                           .arg(apart.faulty.size())
+                           .arg(apart.firstFault));
+    }
 }
 
 void RecordTransfer::write(RecordFiles& files, const RecordLineFormatter& formatter,
-                           LineSink& memo4) {
-    files.lock();
+                           LineSink& memo4, LineSink& report) {
+    reportEnded(files.lock(), report);
     DeliveredSet before;
     NewlyDelivered written;
     if (delivered_)
         before = delivered_->delivered(terminalId_, range_.start, range_.end);
     const qint64 total = received_;
     qint64 done = 0;
+    Apart apart;
     wire::RecordReader reader(answer_);
     wire::RecordView record;
     while (reader.next(record)) {
@@ -118,12 +171,13 @@ void RecordTransfer::write(RecordFiles& files, const RecordLineFormatter& format
                 continue;
             written.add(record);
         }
-        addLine(files, formatter, memo4, record);
-        ++appended_;
+        if (addLine(files, formatter, memo4, record, rangeFirst_, apart))
+            ++appended_;
         if (++done % LineBatchForProgress == 0)
             progress_.step(done, total);
     }
     files.sync();
+    keepApart(apart, true, report);
     if (delivered_)
         delivered_->markDelivered(terminalId_, written, terminalClock_);
     files.unlock();
@@ -133,10 +187,11 @@ void RecordTransfer::write(RecordFiles& files, const RecordLineFormatter& format
 RecordTransfer::ClearResult RecordTransfer::clear(ByteVector& extraProperty, ByteVector& extraData,
                                                   RecordFiles& files,
                                                   const RecordLineFormatter& formatter,
-                                                  LineSink& memo4, const QString& folder) {
+                                                  LineSink& memo4, LineSink& report) {
     if (!session_.BeginDeviceWork(extraProperty, nullptr))
         return ClearResult::BusyRefused;
-    // The clear removes every record on the terminal: look at all of them first.
+    // The clear removes the records the terminal holds: look at all of them first, whatever
+    // their dates.
     extraData = NewByteVector(6);
     int checked = 0;
     if (!readRange(ReadRange::whole(), extraProperty, extraData, checked))
@@ -153,8 +208,8 @@ RecordTransfer::ClearResult RecordTransfer::clear(ByteVector& extraProperty, Byt
     std::vector<wire::RecordView> sameSecond; // the first answer's punches of that second
     std::vector<bool> matched;
     std::optional<std::int64_t> at;
-    QStringList outside;
-    files.lock();
+    Apart apart;
+    reportEnded(files.lock(), report);
     // Records the first read did not bring may still have been delivered before (a read of new
     // records starts late): those are left out too.
     DeliveredSet before;
@@ -190,22 +245,20 @@ RecordTransfer::ClearResult RecordTransfer::clear(ByteVector& extraProperty, Byt
                 continue;
             written.add(record);
         }
-        if (record.seconds >= attendanceFirst && record.seconds < rangeEnd_) {
-            addLine(files, formatter, memo4, record);
+        if (addLine(files, formatter, memo4, record, attendanceFirst, apart))
             ++appended_;
-        } else {
-            QByteArray line;
-            formatter.appendLine(line, record);
-            line.chop(2);
-            outside << QString::fromUtf8(line);
-        }
     }
     files.sync();
-    if (!outside.isEmpty())
-        appendOutOfRangeLines(folder, outside);
+    // Records outside the range are expected here (that is what this read is for).
+    keepApart(apart, false, report);
     if (delivered_)
         delivered_->markDelivered(terminalId_, written, terminalClock_);
     files.unlock();
+    // The clear names how many records were checked instead of echoing them: the request stays
+    // a few bytes for any log, and a punch made since the check read is not removed.
+    PutByte(extraProperty, 0, WholeLogFlag);
+    PutByte(extraProperty, 1, 0);
+    extraData = TDeviceTools::ValueToBytes(QString::number(checked), 3);
     if (!session_.connection().SetDeviceData(ReadRecordsCode, extraProperty, session_.device(),
                                              extraData))
         return ClearResult::Refused;
@@ -218,6 +271,18 @@ void syncClockIfOff(DeviceSession& session, TerminalReport& report,
     const std::optional<qint64> ahead = report.clockAhead();
     if (limitSecs && ahead && std::abs(*ahead) > *limitSecs)
         report.clockSet = setTerminalClock(session);
+}
+
+void leaveIdleAfterGivingUp(DeviceSession& session) {
+    try {
+        if (connectDevice(session.connection(), session.device()) > 0) {
+            ByteVector extraProperty = NewByteVector(2);
+            session.EndDeviceWork(extraProperty, nullptr);
+        }
+    } catch (const DeviceError&) {
+        // The terminal stays busy; nothing more can be done over this link.
+    }
+    session.connection().CloseConnection();
 }
 
 AttendanceDownload::AttendanceDownload(DeviceSession& session, const QString& folder,
@@ -269,6 +334,10 @@ int AttendanceDownload::run(Prompt& prompt, LineSink& memo4, Progress& progress)
             } catch (const DeviceError&) {
             }
         }
+        // An answer given up for its pace closed the link; a new one sets the terminal idle.
+        const auto* device = dynamic_cast<const DeviceError*>(&e);
+        if (busy && device && device->kind() == DeviceError::Kind::TooSlow)
+            leaveIdleAfterGivingUp(session_);
         finish(prompt, received);
         throw;
     }
@@ -297,7 +366,7 @@ void AttendanceDownload::transfer(LogDatabase* log, Prompt& prompt, LineSink& me
         const QDate from = delivered->marks().value(session_.terminalId()).readFrom(report_.clock);
         range = ReadRange::from(from, today_);
     }
-    RecordTransfer transfer(session_, range, progress);
+    RecordTransfer transfer(session_, range, progress, folder_, session_.sessionIp());
     if (delivered)
         transfer.keepOnlyNew(*delivered, session_.terminalId(), report_.clock);
     const bool readOk = transfer.read(extraProperty, extraData);
@@ -308,11 +377,11 @@ void AttendanceDownload::transfer(LogDatabase* log, Prompt& prompt, LineSink& me
         const RecordLineFormatter formatter(options_.dorvak ? RecordLineFormatter::Format::Dorvak
                                                             : RecordLineFormatter::Format::Normal,
                                             session_.sessionIp(), 1, formats_);
-        transfer.write(files, formatter, memo4);
+        transfer.write(files, formatter, memo4, memo4);
         if (options_.veriSil) {
             // A refused busy status skips the clearing without a message, but it is no success.
             const RecordTransfer::ClearResult cleared =
-                transfer.clear(extraProperty, extraData, files, formatter, memo4, folder_);
+                transfer.clear(extraProperty, extraData, files, formatter, memo4, memo4);
             refused_ = cleared != RecordTransfer::ClearResult::Cleared;
             if (cleared == RecordTransfer::ClearResult::Refused)
                 prompt.message(QStringLiteral("Clear All Glog: Fail"));

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -25,27 +26,37 @@ class Prompt;
 struct ReadRange {
     QDate start;
     QDate end;
+    // The terminal's whole log, whatever the dates (the check read before a clear).
+    bool wholeLog = false;
 
     // 01.01.2010 to today: what the record files receive.
     static ReadRange attendance(const QDate& today);
-    // Every date a read request can name, so that a check before clearing sees every record.
+    // Every record the terminal holds, dated or not within what a date request can name
+    // (start and end still span those dates, for what was delivered before).
     static ReadRange whole();
     // Only new records: from the day given (kept within the attendance range) to today; the
     // attendance range when from is invalid.
     static ReadRange from(const QDate& from, const QDate& today);
 
-    // extraProperty 0, 0; extraData start and end as years since 2000, month, day.
+    // extraProperty 0, 0; extraData start and end as years since 2000, month, day. The whole
+    // log: extraProperty 1, 0 and six bytes of 0 (not read).
     void writeRequest(ByteVector& extraProperty, ByteVector& extraData) const;
 };
 
 // Reading one terminal's records, writing their lines and clearing the terminal. Nothing is
-// cleared that is not on disk: before the clear, a read of the whole range finds records the
+// cleared that is not on disk: before the clear, a read of the whole log finds records the
 // first read did not bring (dated outside the range, or made meanwhile) and keeps them too.
+// Records whose fields a line cannot hold (record_check.h) go to yedek_selvanor/hatali_kayit.txt,
+// records dated outside the range to yedek_selvanor/tarih_disi.txt; neither reaches the record
+// files, and both are on disk before any clear.
 class RecordTransfer {
 public:
     enum class ClearResult { Cleared, BusyRefused, Refused };
 
-    RecordTransfer(DeviceSession& session, const ReadRange& range, Progress& progress);
+    // folder holds the record files; label names the terminal in hatali_kayit.txt and in the
+    // report lines.
+    RecordTransfer(DeviceSession& session, const ReadRange& range, Progress& progress,
+                   const QString& folder, const QString& label);
 
     // Writes the request and reads; false when the terminal refused (it holds no records).
     // Throws DeviceError when the link fails.
@@ -62,25 +73,44 @@ public:
                      const std::optional<QDateTime>& terminalClock);
 
     // Each record's line to memo4, then to the record files; then every file is put on disk.
-    void write(RecordFiles& files, const RecordLineFormatter& formatter, LineSink& memo4);
+    // report receives a line for records kept apart and for a record file whose last line had
+    // to be ended.
+    void write(RecordFiles& files, const RecordLineFormatter& formatter, LineSink& memo4,
+               LineSink& report);
 
-    // After a true read: busy again (refusal skips the clear), the check read, the records it
-    // finds on disk (in-range ones in the record files and memo4, others in tarih_disi.txt),
-    // then the clear. Refused also when the check read fails.
+    // After a true read: busy again (refusal skips the clear), the check read of the whole
+    // log, the records it finds on disk (in-range ones in the record files and memo4, others
+    // in tarih_disi.txt or hatali_kayit.txt), then the clear of exactly the records that read
+    // counted (a punch made since stays on the terminal). Refused also when the check read
+    // fails.
     ClearResult clear(ByteVector& extraProperty, ByteVector& extraData, RecordFiles& files,
-                      const RecordLineFormatter& formatter, LineSink& memo4, const QString& folder);
+                      const RecordLineFormatter& formatter, LineSink& memo4, LineSink& report);
 
 private:
     // The answer is left in extraData and checked whole, so a malformed one writes nothing.
     bool readRange(const ReadRange& range, ByteVector& extraProperty, ByteVector& extraData,
                    int& count);
-    void addLine(RecordFiles& files, const RecordLineFormatter& formatter, LineSink& memo4,
-                 const wire::RecordView& record);
+    // Records kept apart from the record files, gathered while an answer is walked.
+    struct Apart {
+        QStringList outside; // lines for tarih_disi.txt
+        QStringList faulty;  // lines for hatali_kayit.txt
+        QString firstFault;  // the reason and number of the first faulty record
+    };
+    // The record's line into the record files and memo4 (true), or into apart when a line
+    // cannot hold it or it is dated before first or after the range.
+    bool addLine(RecordFiles& files, const RecordLineFormatter& formatter, LineSink& memo4,
+                 const wire::RecordView& record, std::int64_t first, Apart& apart);
+    // apart on disk; a report line for each kind (outside ones only when reportOutside).
+    void keepApart(const Apart& apart, bool reportOutside, LineSink& report) const;
+    void reportEnded(const QStringList& ended, LineSink& report) const;
 
     DeviceSession& session_;
     ReadRange range_;
-    std::int64_t rangeEnd_; // one past the range's last wall-clock second
+    std::int64_t rangeFirst_; // the range's first wall-clock second
+    std::int64_t rangeEnd_;   // one past the range's last wall-clock second
     Progress& progress_;
+    QString folder_;
+    QString label_;
     // The first read's answer as it came: the records are walked from it, never held as
     // objects, so memory does not grow with the log beyond its few bytes per record.
     ByteVector answer_;
@@ -91,6 +121,11 @@ private:
     QString terminalId_;
     std::optional<QDateTime> terminalClock_;
 };
+
+// After a link was given up (an answer arriving too slowly) the terminal is still busy and may
+// refuse its users' punches: a new link, only to set it idle, where the terminal allows one.
+// Failures are not reported; the link is closed afterwards.
+void leaveIdleAfterGivingUp(DeviceSession& session);
 
 // The causes of a terminal's refusals, as the run log and the command line give them.
 inline QString busyRefused() {

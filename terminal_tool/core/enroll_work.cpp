@@ -37,6 +37,12 @@ void EnrollRowTable::setTicked(int row, bool ticked) {
     rows_.at(static_cast<std::size_t>(row)).ticked = ticked;
 }
 
+bool namesOneUser(const QString& enrollNumber) {
+    bool numeric = false;
+    const qulonglong value = enrollNumber.toULongLong(&numeric);
+    return !enrollNumber.isEmpty() && !(numeric && value == 0);
+}
+
 QString trimmedText(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();

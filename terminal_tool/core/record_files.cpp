@@ -31,11 +31,23 @@ QString backupFolder(const QString& folder) {
 
 RecordFile::RecordFile(const QString& path) : path_(path) {
     const QByteArray native = QFile::encodeName(path);
+    // Not blocking: a FIFO in the file's place would otherwise hold open() until a reader came.
     do {
-        fd_ = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        fd_ =
+            ::open(native.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
     } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0 && errno == ENXIO)
+        throw RecordFileError(QStringLiteral("Kayıt dosyası düz bir dosya değil: %1").arg(path));
     if (fd_ < 0)
         throw RecordFileError(systemError(QStringLiteral("Kayıt dosyası açılamadı:"), path));
+    // Lines written to a device, a FIFO or a socket are not kept anywhere the attendance
+    // software could read them again.
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        throw RecordFileError(QStringLiteral("Kayıt dosyası düz bir dosya değil: %1").arg(path));
+    }
+    ::fcntl(fd_, F_SETFL, O_APPEND);
     buffer_.reserve(BufferLimit);
 }
 
@@ -51,7 +63,7 @@ RecordFile::~RecordFile() {
     ::close(fd_); // also releases the lock
 }
 
-void RecordFile::lock() {
+bool RecordFile::lock() {
     int rc;
     do {
         rc = ::flock(fd_, LOCK_EX);
@@ -59,6 +71,29 @@ void RecordFile::lock() {
     if (rc != 0)
         throw RecordFileError(systemError(QStringLiteral("Kayıt dosyası kilitlenemedi:"), path_));
     locked_ = true;
+    return endFragment();
+}
+
+bool RecordFile::endFragment() {
+    // A writer killed in the middle of write() can leave half a line; the next line must not
+    // be glued to it. The fragment stays as a line of its own, so nothing in it is lost.
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        throw RecordFileError(systemError(QStringLiteral("Kayıt dosyası okunamadı:"), path_));
+    if (st.st_size == 0)
+        return false;
+    char last = 0;
+    ssize_t n;
+    do {
+        n = ::pread(fd_, &last, 1, st.st_size - 1);
+    } while (n < 0 && errno == EINTR);
+    if (n != 1)
+        throw RecordFileError(systemError(QStringLiteral("Kayıt dosyası okunamadı:"), path_));
+    if (last == '\n')
+        return false;
+    buffer_.prepend(last == '\r' ? QByteArray("\n") : QByteArray("\r\n"));
+    writeBuffer();
+    return true;
 }
 
 void RecordFile::unlock() {
@@ -147,9 +182,13 @@ QString RecordFiles::backupFileName(const QDate& today) {
     return today.toString(QStringLiteral("MMyyyy")) + QStringLiteral(".txt");
 }
 
-void RecordFiles::lock() {
-    for (auto& file : files_)
-        file->lock();
+QStringList RecordFiles::lock() {
+    QStringList ended;
+    for (auto& file : files_) {
+        if (file->lock())
+            ended << fragmentEndedText(file->path());
+    }
+    return ended;
 }
 
 void RecordFiles::unlock() {
@@ -195,14 +234,27 @@ void RecordFiles::sync() {
         file->sync();
 }
 
-void appendOutOfRangeLines(const QString& folder, const QStringList& lines) {
+QString fragmentEndedText(const QString& path) {
+    return QStringLiteral("Kayıt dosyası yarım bir satırla bitiyordu; o satır sonlandırıldı: %1")
+        .arg(path);
+}
+
+QStringList appendBackupFolderLines(const QString& folder, const QString& fileName,
+                                    const QStringList& lines) {
     const QString backup = backupFolder(folder);
     if (!QDir().mkpath(backup))
         throw RecordFileError(QStringLiteral("Klasör oluşturulamadı: %1").arg(backup));
-    RecordFile file(QDir(backup).filePath(QStringLiteral("tarih_disi.txt")));
-    file.lock();
+    RecordFile file(QDir(backup).filePath(fileName));
+    QStringList ended;
+    if (file.lock())
+        ended << fragmentEndedText(file.path());
     for (const QString& line : lines)
         file.appendLine(line);
     file.sync();
     file.unlock();
+    return ended;
+}
+
+QStringList appendOutOfRangeLines(const QString& folder, const QStringList& lines) {
+    return appendBackupFolderLines(folder, QStringLiteral("tarih_disi.txt"), lines);
 }

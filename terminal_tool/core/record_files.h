@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -17,7 +18,8 @@ public:
     explicit RecordFileError(const QString& text) : std::runtime_error(text.toStdString()) {}
 };
 
-// One file opened for appending (created when missing). Lines are gathered in a buffer and
+// One regular file opened for appending (created when missing); anything else in its place
+// (a FIFO, a device) is refused. Lines are gathered in a buffer and
 // written in large pieces; sync() writes what is left and waits until the disk has it.
 class RecordFile {
 public:
@@ -27,7 +29,9 @@ public:
     RecordFile& operator=(const RecordFile&) = delete;
 
     // Exclusive lock shared with every other writer of the file, in any process; waits for it.
-    void lock();
+    // A file that ends in part of a line (a writer killed mid-write) gets that line ended
+    // first; true when that was needed.
+    bool lock();
     void unlock();
     // Adds the line (as UTF-8) and a carriage return and line feed.
     void appendLine(const QString& line) { appendLine(line.toUtf8()); }
@@ -39,6 +43,7 @@ public:
     QString path() const { return path_; }
 
 private:
+    bool endFragment();
     void writeBuffer();
 
     QString path_;
@@ -58,8 +63,9 @@ public:
 
     static QString backupFileName(const QDate& today);
 
-    // All files, always in the same order, so writers cannot deadlock.
-    void lock();
+    // All files, always in the same order, so writers cannot deadlock. Returns a text for each
+    // file whose last line had to be ended (see RecordFile::lock).
+    QStringList lock();
     void unlock();
     // The line goes to veri.txt, then the backup file, then veri2.txt.
     void appendLine(const QString& line);
@@ -77,6 +83,14 @@ private:
     QByteArray lines_;
 };
 
+// The report that a file's unfinished last line was ended before new lines were appended.
+QString fragmentEndedText(const QString& path);
+
+// Appends lines to yedek_selvanor/<fileName> in folder (the folder made when missing): locked,
+// appended and synced in one call. Returns what RecordFiles::lock returns.
+QStringList appendBackupFolderLines(const QString& folder, const QString& fileName,
+                                    const QStringList& lines);
+
 // Keeps records dated outside the read range that a clear would otherwise lose:
-// yedek_selvanor/tarih_disi.txt, same line format. Locked, appended and synced in one call.
-void appendOutOfRangeLines(const QString& folder, const QStringList& lines);
+// yedek_selvanor/tarih_disi.txt, same line format.
+QStringList appendOutOfRangeLines(const QString& folder, const QStringList& lines);

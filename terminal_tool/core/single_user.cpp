@@ -257,12 +257,44 @@ bool SingleUserOperations::setPrivilege(const QString& userId, int privilegeInde
 }
 
 bool SingleUserOperations::clearUser(const QString& userId) {
+    const QString number = trimmedText(userId);
+    if (!namesOneUser(number))
+        return clearAllUsers();
     ByteVector noProperty;
-    const ByteVector extraData = TDeviceTools::EnrollNumberToBytes(trimmedText(userId));
+    const ByteVector extraData = TDeviceTools::EnrollNumberToBytes(number);
     const bool ok =
         session_.connection().SetDeviceData(CodeUserList, noProperty, session_.device(), extraData);
     return report(ok, QStringLiteral("Clear one user: Success"),
                   QStringLiteral("Clear one user: Fail"));
+}
+
+bool SingleUserOperations::clearAllUsers() {
+    // The terminal takes number 0 as every user: the user learns how many go and says yes first.
+    ByteVector allUsers = TDeviceTools::EnrollNumberToBytes(QStringLiteral("0"));
+    ByteVector extraData = NewByteVector(6);
+    if (!session_.connection().GetDeviceData(CodeUserList, allUsers, session_.device(),
+                                             extraData)) {
+        prompt_.message(
+            QStringLiteral("Terminaldeki kullanıcılar okunamadı; hiçbir kullanıcı silinmedi."));
+        return false;
+    }
+    const std::size_t count = TDeviceTools::BytesToUsers(extraData).size();
+    if (count == 0) {
+        prompt_.message(QStringLiteral("Terminalde silinecek kullanıcı yok."));
+        return false;
+    }
+    if (!prompt_.confirm(QStringLiteral("Kullanıcı ID 0, terminaldeki TÜM kullanıcıları seçer: "
+                                        "%1 kullanıcı parmak izi, kart ve şifreleriyle birlikte "
+                                        "terminalden silinecek. Devam edilsin mi?")
+                             .arg(count)))
+        return false;
+    ByteVector noProperty;
+    const bool ok =
+        session_.connection().SetDeviceData(CodeUserList, noProperty, session_.device(), allUsers);
+    return report(
+        ok, QStringLiteral("Terminaldeki tüm kullanıcılar (%1 kullanıcı) silindi.").arg(count),
+        QStringLiteral("Tüm kullanıcıları silme başarısız oldu; terminal isteği "
+                       "reddetti."));
 }
 
 std::optional<UserDetail> SingleUserOperations::readDetail(const QString& userId) {

@@ -53,6 +53,8 @@ public:
     bool writeExtInfo(const QString& userId, const QString& text);
     bool setPrivilege(const QString& userId, int privilegeIndex);
 
+    // Number 0 (or none) addresses every user: clearUser then says how many users the terminal
+    // holds and deletes them only when the user confirms.
     bool clearUser(const QString& userId);
 
     // Whole user record, between the busy and idle status. The read keeps the user as the
@@ -66,6 +68,7 @@ public:
 
 private:
     enum class Direction { Get, Set };
+    bool clearAllUsers();
     // One user-data call for a fresh user numbered userId; setUp fills what the call carries.
     // For an enrollment action (code 7) the action number goes in extraProperty first.
     bool userCall(Direction direction, int code, int action, const QString& userId,

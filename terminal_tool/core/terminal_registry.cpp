@@ -1,19 +1,38 @@
 #include "terminal_registry.h"
 
 #include "owner_only.h"
+#include "text_escape.h"
 
 #include <QAtomicInt>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
+#include <sqlite3.h>
 #include <stdexcept>
 
 namespace {
 
 QAtomicInt connectionCounter;
+
+// Arms the registry's query time limit for as long as it lives; queries others run on the
+// connection (the window's list) are not limited.
+class QueryLimit {
+public:
+    explicit QueryLimit(QDeadlineTimer& deadline) : deadline_(deadline) {
+        deadline_.setRemainingTime(TerminalRegistry::QueryLimitMs);
+    }
+    ~QueryLimit() { deadline_ = QDeadlineTimer(QDeadlineTimer::Forever); }
+    QueryLimit(const QueryLimit&) = delete;
+    QueryLimit& operator=(const QueryLimit&) = delete;
+
+private:
+    QDeadlineTimer& deadline_;
+};
 
 [[noreturn]] void fail(const QSqlError& error) {
     throw std::runtime_error(error.text().toStdString());
@@ -96,6 +115,25 @@ TerminalRegistry::TerminalRegistry(const QString& dataDbPath)
     db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db_.open())
         fail(db_.lastError());
+    // A query that runs past its limit is stopped: a hostile Data.db (a recursive view named
+    // Terminal) would otherwise hang the program and fill the temporary folder.
+    if (auto* handle = *static_cast<sqlite3* const*>(db_.driver()->handle().data()))
+        sqlite3_progress_handler(
+            handle, 10000,
+            [](void* deadline) {
+                return static_cast<QDeadlineTimer*>(deadline)->hasExpired() ? 1 : 0;
+            },
+            &deadline_);
+    QSqlQuery q(db_);
+    const QueryLimit limit(deadline_);
+    if (!q.exec(QStringLiteral("select type from sqlite_master where name = 'Terminal' collate "
+                               "nocase")))
+        fail(q.lastError());
+    if (!q.next() || q.value(0).toString() != QLatin1String("table"))
+        throw std::runtime_error(
+            QStringLiteral("%1 bir terminal listesi değil: Terminal tablosu yok.")
+                .arg(dataDbPath)
+                .toStdString());
 }
 
 TerminalRegistry::~TerminalRegistry() {
@@ -128,6 +166,7 @@ bool TerminalRegistry::createStore(const QString& folder, QString* error, QStrin
 
 QList<TerminalRecord> TerminalRegistry::list() const {
     QSqlQuery q(db_);
+    const QueryLimit limit(deadline_);
     if (!q.exec(QStringLiteral("select * from Terminal order by Terminal")))
         fail(q.lastError());
     QList<TerminalRecord> rows;
@@ -138,6 +177,7 @@ QList<TerminalRecord> TerminalRegistry::list() const {
 
 std::optional<TerminalRecord> TerminalRegistry::byName(const QString& name) const {
     QSqlQuery q(db_);
+    const QueryLimit limit(deadline_);
     q.prepare(QStringLiteral("select * from Terminal where Terminal = ? order by ID"));
     q.addBindValue(name);
     if (!q.exec())
@@ -149,6 +189,7 @@ std::optional<TerminalRecord> TerminalRegistry::byName(const QString& name) cons
 
 std::optional<TerminalRecord> TerminalRegistry::byId(const QString& id) const {
     QSqlQuery q(db_);
+    const QueryLimit limit(deadline_);
     q.prepare(QStringLiteral("select * from Terminal where ID = ?"));
     q.addBindValue(id);
     if (!q.exec())
@@ -172,15 +213,32 @@ int wholeNumber(const QString& text, const char* column) {
     return n;
 }
 
+// Names and addresses end up in memo lines and the Ip column at the end of every record line:
+// a control character there would end a line early or forge another.
+QString lineText(const QString& text, const char* column) {
+    if (hasControlCharacters(text))
+        throw std::runtime_error(QStringLiteral("'%1' %2 sütununa yazılamaz: denetim karakteri "
+                                                "içeriyor.")
+                                     .arg(escapeControlCharacters(text), QLatin1String(column))
+                                     .toStdString());
+    return text;
+}
+
 void bindColumns(QSqlQuery& q, const TerminalRecord& row) {
+    if (!isOneField(row.ip.trimmed()))
+        throw std::runtime_error(QStringLiteral("'%1' Ip sütununa yazılamaz: kayıt satırlarının "
+                                                "sonunda durduğu için boşluk ya da denetim "
+                                                "karakteri içeremez.")
+                                     .arg(escapeControlCharacters(row.ip.trimmed()))
+                                     .toStdString());
     q.addBindValue(wholeNumber(row.terminalNo, "TerminalNo"));
-    q.addBindValue(row.name.trimmed());
-    q.addBindValue(row.tip);
-    q.addBindValue(row.comPort.trimmed());
-    q.addBindValue(row.comBaud.trimmed());
+    q.addBindValue(lineText(row.name.trimmed(), "Terminal"));
+    q.addBindValue(lineText(row.tip, "Tip"));
+    q.addBindValue(lineText(row.comPort.trimmed(), "ComPort"));
+    q.addBindValue(lineText(row.comBaud.trimmed(), "ComBaud"));
     q.addBindValue(row.ip.trimmed());
     q.addBindValue(wholeNumber(row.netPort, "NetPort"));
-    q.addBindValue(row.password.trimmed());
+    q.addBindValue(lineText(row.password.trimmed(), "Sifre"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "device_session.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -12,7 +13,8 @@
 
 class TerminalRegistry {
 public:
-    // dataDbPath: the store's Data.db. Throws std::runtime_error when it cannot be opened.
+    // dataDbPath: the store's Data.db. Throws std::runtime_error when it cannot be opened or
+    // its Terminal is not a table. Every query is given QueryLimitMs.
     explicit TerminalRegistry(const QString& dataDbPath);
     ~TerminalRegistry();
     TerminalRegistry(const TerminalRegistry&) = delete;
@@ -37,9 +39,12 @@ public:
 
     QSqlDatabase database() const { return db_; }
 
+    static constexpr int QueryLimitMs = 10000;
+
 private:
     QString connectionName_;
     QSqlDatabase db_;
+    mutable QDeadlineTimer deadline_{QDeadlineTimer::Forever};
 };
 
 // Reads one row of a query on Terminal, whatever the letter case of its column names.

@@ -1,6 +1,8 @@
 #include "whole_transfer.h"
 
 #include "prompt.h"
+#include "record_check.h"
+#include "text_escape.h"
 
 #include <QFileInfo>
 
@@ -28,7 +30,10 @@ PdksLookup& EnrollRowFiller::lookup() {
 
 QStringList EnrollRowFiller::rowColumns(int serial, const IUserExt& user) {
     const int kinds = user.Enrolls.empty() ? 0 : user.Enrolls.front().EnrollKinds;
-    QStringList columns = {QString::number(serial), user.EnrollNumber, user.UserName};
+    // What the terminal or a file says is shown, never obeyed: escapes in a name stay visible.
+    // The number stays as it is: the ticked rows are matched to the users by it.
+    QStringList columns = {QString::number(serial), user.EnrollNumber,
+                           escapeControlCharacters(user.UserName)};
     for (int k = 0; k < FingerSlotCount; ++k)
         columns << yesNo(TDeviceTools::HasEnrollKind(kinds, k));
     columns << yesNo(TDeviceTools::HasEnrollKind(kinds, KindPassword))
@@ -43,7 +48,8 @@ void EnrollRowFiller::addRow(IUserExt& user) {
             user.UserName = name->left(UserNameLength);
     }
     rows_.addRow(rowColumns(rows_.rowCount() + 1, user));
-    memo1_.addLine(user.EnrollNumber + QLatin1Char(' ') + user.UserName);
+    memo1_.addLine(escapeControlCharacters(user.EnrollNumber) + QLatin1Char(' ') +
+                   escapeControlCharacters(user.UserName));
 }
 
 void EnrollRowFiller::namesIntoRows() {
@@ -138,6 +144,23 @@ bool WholeTransfer::loadBackup(const QString& backupPath) {
 }
 
 bool WholeTransfer::writeTickedRows() {
+    // Every user is checked before the first write, so a bad one late in the file cannot leave
+    // the terminal with only the users before it.
+    for (int row = 0; row < rows_.rowCount(); ++row) {
+        if (!rows_.isTicked(row))
+            continue;
+        for (const UserPtr& user : state_.loadedUsers) {
+            if (user->EnrollNumber != rows_.text(row, ColUserId))
+                continue;
+            const QString fault = userFault(*user);
+            if (!fault.isEmpty()) {
+                prompt_.message(QStringLiteral("Kullanıcı \"%1\" cihaza yazılamaz: %2. Hiçbir "
+                                               "kullanıcı yazılmadı.")
+                                    .arg(escapeControlCharacters(user->EnrollNumber), fault));
+                return false;
+            }
+        }
+    }
     ByteVector extraProperty = NewByteVector(2);
     ByteVector extraData = NewByteVector(6);
     return runWithDeviceWork(session_, extraProperty, prompt_, [&] {

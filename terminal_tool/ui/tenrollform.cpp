@@ -1,5 +1,6 @@
 #include "tenrollform.h"
 
+#include "device_work.h"
 #include "enroll_files.h"
 #include "single_user.h"
 #include "tfrmgiris.h"
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -124,6 +126,9 @@ TEnrollForm::TEnrollForm(Tfrmgiris& main) : QDialog(&main), main_(main) {
                    Qt::WindowCloseButtonHint);
     buildControls();
     rows_ = std::make_unique<TreeRowView>(lvRecord);
+    // The operations' boxes are shown with the pages usable again (they are modal).
+    workPrompt_ = std::make_unique<WorkPrompt>(
+        main_.prompt(), [this](bool held) { PageControl1->setEnabled(!held); });
     memo1Sink_ = new MemoSink(Memo1);
     memo1Sink_->setParent(this);
     FormCreate();
@@ -138,6 +143,9 @@ void TEnrollForm::buildControls() {
     scroll_->setFrameShape(QFrame::NoFrame);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    auto* menus = new QMenuBar(this);
+    addHelpMenu(menus, main_.aboutText());
+    outer->setMenuBar(menus);
     outer->addWidget(scroll_);
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
@@ -251,20 +259,20 @@ QWidget* TEnrollForm::buildOneUserPage() {
     edtCardID = new QLineEdit;
     Label5 = new QLabel(QStringLiteral("Adı Soyadı:"));
     edtUserName = new QLineEdit;
-    btnGetUserName = button(QStringLiteral("Get"));
-    btnSetUserName = button(QStringLiteral("Set"));
+    btnGetUserName = button(QStringLiteral("Oku"));
+    btnSetUserName = button(QStringLiteral("Yaz"));
     edtExtInfo = new QLineEdit;
-    btnExtInfoGet = button(QStringLiteral("Get"));
-    btnExtInfoSet = button(QStringLiteral("Set"));
-    cbbUserEnable = fixedList({QStringLiteral("No"), QStringLiteral("Yes")}, 0);
+    btnExtInfoGet = button(QStringLiteral("Oku"));
+    btnExtInfoSet = button(QStringLiteral("Yaz"));
+    cbbUserEnable = fixedList({QStringLiteral("Hayır"), QStringLiteral("Evet")}, 0);
     edtAttTypeID = new QLineEdit(QStringLiteral("0"));
     edtDeptID = new QLineEdit(QStringLiteral("0"));
     edtGroupID = new QLineEdit(QStringLiteral("0"));
     edtPassZone = new QLineEdit(QStringLiteral("0"));
-    cbbLockControl = fixedList({QStringLiteral("None"), QStringLiteral("lock 1 only"),
-                                QStringLiteral("lock 2 only"), QStringLiteral("lock 1 & 2")},
+    cbbLockControl = fixedList({QStringLiteral("Yok"), QStringLiteral("Yalnız kilit 1"),
+                                QStringLiteral("Yalnız kilit 2"), QStringLiteral("Kilit 1 ve 2")},
                                -1);
-    cbbValidPeriod = fixedList({QStringLiteral("No"), QStringLiteral("Yes")}, 0);
+    cbbValidPeriod = fixedList({QStringLiteral("Hayır"), QStringLiteral("Evet")}, 0);
     dtpStartDate = datePicker();
     dtpEndDate = datePicker();
     edtReserve = new QLineEdit(QStringLiteral("0"));
@@ -294,17 +302,17 @@ QWidget* TEnrollForm::buildOneUserPage() {
     field(QStringLiteral("Kart Id:"), edtCardID);
     grid->addWidget(Label5, row, 0);
     grid->addWidget(buttons({edtUserName, btnGetUserName, btnSetUserName}), row++, 1);
-    field(QStringLiteral("ExtInfo:"), buttons({edtExtInfo, btnExtInfoGet, btnExtInfoSet}));
-    field(QStringLiteral("Aktif/Pasif"), cbbUserEnable);
-    field(QStringLiteral("Att type ID"), withUpDown(edtAttTypeID));
-    field(QStringLiteral("Dept ID"), withUpDown(edtDeptID));
-    field(QStringLiteral("Group ID"), withUpDown(edtGroupID));
-    field(QStringLiteral("Pass zone"), withUpDown(edtPassZone));
-    field(QStringLiteral("Lock control"), cbbLockControl);
-    field(QStringLiteral("Validity period:"), cbbValidPeriod);
-    field(QStringLiteral("Start:"), dtpStartDate);
-    field(QStringLiteral("End:"), dtpEndDate);
-    field(QStringLiteral("Reserve:"), withUpDown(edtReserve));
+    field(QStringLiteral("Ek Bilgi:"), buttons({edtExtInfo, btnExtInfoGet, btnExtInfoSet}));
+    field(QStringLiteral("Aktif/Pasif:"), cbbUserEnable);
+    field(QStringLiteral("Giriş Tipi No:"), withUpDown(edtAttTypeID));
+    field(QStringLiteral("Bölüm No:"), withUpDown(edtDeptID));
+    field(QStringLiteral("Grup No:"), withUpDown(edtGroupID));
+    field(QStringLiteral("Geçiş Bölgesi:"), withUpDown(edtPassZone));
+    field(QStringLiteral("Kilit Kontrolü:"), cbbLockControl);
+    field(QStringLiteral("Geçerlilik Süresi:"), cbbValidPeriod);
+    field(QStringLiteral("Başlangıç:"), dtpStartDate);
+    field(QStringLiteral("Bitiş:"), dtpEndDate);
+    field(QStringLiteral("Yedek:"), withUpDown(edtReserve));
     grid->addWidget(new QLabel(QStringLiteral("Parmak data:")), row, 0, Qt::AlignTop);
     grid->addWidget(mmoFingerprint, row++, 1);
 
@@ -388,7 +396,7 @@ void TEnrollForm::reject() {
 }
 
 Prompt& TEnrollForm::prompt() {
-    return main_.prompt();
+    return *workPrompt_;
 }
 
 void TEnrollForm::run(std::function<void()> work, std::function<void()> done) {
@@ -396,13 +404,17 @@ void TEnrollForm::run(std::function<void()> work, std::function<void()> done) {
         return;
     busy_ = true;
     PageControl1->setEnabled(false);
-    runInBackground(this, nullptr, false, prompt(), std::move(work),
-                    [this, done = std::move(done)] {
-                        PageControl1->setEnabled(true);
-                        busy_ = false;
-                        if (done)
-                            done();
-                    });
+    runInBackground(
+        this, nullptr, false, prompt(), [work = std::move(work)] { withTurkishDeviceErrors(work); },
+        [this, done = std::move(done)] {
+            PageControl1->setEnabled(true);
+            busy_ = false;
+            // Every column shows its whole texts, the last ones too.
+            for (int column = 0; column < lvRecord->columnCount(); ++column)
+                lvRecord->resizeColumnToContents(column);
+            if (done)
+                done();
+        });
 }
 
 SingleUserOperations TEnrollForm::singleUser() {

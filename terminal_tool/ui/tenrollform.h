@@ -26,6 +26,7 @@ class QTabWidget;
 class QTreeWidget;
 class SingleUserOperations;
 class Tfrmgiris;
+class WorkPrompt;
 
 class TEnrollForm : public QDialog {
 public:
@@ -159,6 +160,7 @@ private:
     EnrollState state_;
     PdksNames pdks_;
     std::unique_ptr<EnrollRowView> rows_;
+    std::unique_ptr<WorkPrompt> workPrompt_;
     MemoSink* memo1Sink_ = nullptr;
     bool busy_ = false;
     QScrollArea* scroll_ = nullptr;

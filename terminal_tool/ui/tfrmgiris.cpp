@@ -1,5 +1,6 @@
 #include "tfrmgiris.h"
 
+#include "device_work.h"
 #include "log_database.h"
 #include "options.h"
 #include "prompt.h"
@@ -16,12 +17,15 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -181,6 +185,7 @@ void Tfrmgiris::buildControls() {
         area->setMinimumHeight(kMinimumListHeight);
     scroll->setWidget(central);
     setCentralWidget(scroll);
+    addHelpMenu(menuBar(), aboutText());
     statusBar()->addWidget(statusLabel, 1);
     statusBar()->addPermanentWidget(folderLabel);
     // A long folder name is clipped rather than widening the window; its tip shows it whole.
@@ -212,8 +217,10 @@ void Tfrmgiris::buildControls() {
 }
 
 void Tfrmgiris::wire(QAbstractButton* button, void (Tfrmgiris::*handler)()) {
-    connect(button, &QAbstractButton::clicked, this,
-            [this, handler] { runGuarded(prompt_, [this, handler] { (this->*handler)(); }); });
+    connect(button, &QAbstractButton::clicked, this, [this, handler] {
+        runGuarded(prompt_,
+                   [this, handler] { withTurkishDeviceErrors([&] { (this->*handler)(); }); });
+    });
 }
 
 void Tfrmgiris::showEvent(QShowEvent* event) {
@@ -231,6 +238,7 @@ void Tfrmgiris::closeEvent(QCloseEvent* event) {
         return;
     }
     QMainWindow::closeEvent(event);
+    QCoreApplication::quit();
 }
 
 void Tfrmgiris::FormCreate() {
@@ -258,6 +266,13 @@ void Tfrmgiris::FormCreate() {
         CheckBox3->setChecked(options.dorvak);
         CheckBox4->setChecked(options.yeniKayit);
     });
+}
+
+AboutText Tfrmgiris::aboutText() const {
+    return AboutText{QStringLiteral("SelvanoR"),
+                     QStringLiteral("Terminallerden kayıtları alır; terminallerin saatini, zil "
+                                    "saatlerini ve parmak, kart ve şifre tanımlarını yönetir."),
+                     QDir::toNativeSeparators(programFolder_)};
 }
 
 Options Tfrmgiris::currentOptions() const {
@@ -337,7 +352,7 @@ void Tfrmgiris::BitBtn4Click() {
     // Stays empty when OpenSession raised an error (already shown).
     auto connected = std::make_shared<std::optional<bool>>();
     runSessionWork(
-        BitBtn4, false, [this, row, connected] { *connected = session_.OpenSession(row); },
+        BitBtn4, false, [this, row, connected](Prompt&) { *connected = session_.OpenSession(row); },
         [this, connected] {
             if (!connected->has_value())
                 return;
@@ -350,8 +365,8 @@ void Tfrmgiris::BitBtn4Click() {
         });
 }
 
-void Tfrmgiris::runSessionWork(QAbstractButton* button, bool busyCursor, std::function<void()> work,
-                               std::function<void()> done) {
+void Tfrmgiris::runSessionWork(QAbstractButton* button, bool busyCursor,
+                               std::function<void(Prompt&)> work, std::function<void()> done) {
     // The link serves one thread at a time: every control that could reach it (or close it)
     // waits until this work ends, then gets back the state it had.
     QList<QPair<QPointer<QObject>, bool>> held;
@@ -360,16 +375,23 @@ void Tfrmgiris::runSessionWork(QAbstractButton* button, bool busyCursor, std::fu
         held.append({b, b->isEnabled()});
     held.append(
         {erminaldeTanmlTmParmakizleriniSil1, erminaldeTanmlTmParmakizleriniSil1->isEnabled()});
-    for (const auto& [control, enabled] : held)
-        control->setProperty("enabled", false);
-    runInBackground(this, button, busyCursor, prompt_, std::move(work),
-                    [this, held, done = std::move(done)] {
-                        for (const auto& [control, enabled] : held)
-                            if (control)
-                                control->setProperty("enabled", enabled);
-                        if (done)
-                            runGuarded(prompt_, done);
-                    });
+    const auto hold = [held](bool holding) {
+        for (const auto& [control, enabled] : held)
+            if (control)
+                control->setProperty("enabled", holding ? false : enabled);
+    };
+    hold(true);
+    auto workPrompt = std::make_shared<WorkPrompt>(prompt_, hold);
+    runInBackground(
+        this, button, busyCursor, *workPrompt,
+        [work = std::move(work), workPrompt] {
+            withTurkishDeviceErrors([&] { work(*workPrompt); });
+        },
+        [this, hold, done = std::move(done)] {
+            hold(false);
+            if (done)
+                runGuarded(prompt_, [&] { withTurkishDeviceErrors(done); });
+        });
 }
 
 TerminalRecord Tfrmgiris::selectedTerminal() const {

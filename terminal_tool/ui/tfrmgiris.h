@@ -2,6 +2,7 @@
 // SelvanoR's main window. Its handlers are split by subject over several files
 // (tfrmgiris_*.cpp); each handler reads its controls, runs one operation and shows the result.
 
+#include "app_shell.h"
 #include "device_session.h"
 #include "options.h"
 
@@ -73,10 +74,11 @@ public:
     // Requeries the terminal list; the grid then stands on its first row. Throws with the
     // database's text (the grid is then empty).
     void requeryList();
-    // Runs device work off the window thread (runInBackground with this window's prompt). The
-    // connect, device and bulk buttons and the wipe entry wait meanwhile, so the link is never
-    // shared by two threads nor closed under the work.
-    void runSessionWork(QAbstractButton* button, bool busyCursor, std::function<void()> work,
+    // Runs device work off the window thread (runInBackground). The connect, device and bulk
+    // buttons and the wipe entry wait meanwhile, so the link is never shared by two threads nor
+    // closed under the work; work talks through a WorkPrompt that gives them back while a box
+    // is open.
+    void runSessionWork(QAbstractButton* button, bool busyCursor, std::function<void(Prompt&)> work,
                         std::function<void()> done = {});
     // The option boxes as they are now, saved or not: they steer the downloads.
     Options currentOptions() const;
@@ -84,6 +86,9 @@ public:
     void showRunLog();
     // Enables or disables BitBtn5 to BitBtn10.
     void setDeviceButtonsEnabled(bool enabled);
+
+    // What "Yardım" > "Hakkında" tells of the program, on every window of it.
+    AboutText aboutText() const;
 
     DeviceSession& session() { return session_; }
     const QString& programFolder() const { return programFolder_; }

@@ -1,6 +1,7 @@
 #include "tfrmgiris.h"
 
 #include "converted_files.h"
+#include "device_work.h"
 #include "widget_prompt.h"
 
 #include <QLineEdit>
@@ -18,10 +19,12 @@ void Tfrmgiris::Button3Click() {
     const QString file = Edit1->text().trimmed();
     const QString folder = programFolder_;
     BarProgress* progress = newProgress();
+    auto workPrompt =
+        std::make_shared<WorkPrompt>(prompt_, [this](bool held) { Button3->setEnabled(!held); });
     runInBackground(
-        this, Button3, false, prompt_,
-        [this, folder, file, formats, progress] {
-            convertExportFileOnce(folder, file, false, formats, prompt_, *memo4Sink, *progress);
+        this, Button3, false, *workPrompt,
+        [this, folder, file, formats, progress, workPrompt] {
+            convertExportFileOnce(folder, file, false, formats, *workPrompt, *memo4Sink, *progress);
         },
         [this, progress] { finishProgress(progress); });
 }

@@ -15,7 +15,9 @@ void Tfrmgiris::BitBtn5Click() {
     BarProgress* progress = newProgress();
     runSessionWork(
         BitBtn5, true,
-        [this, download, progress] { download->run(prompt_, *memo4Sink, *progress); },
+        [this, download, progress](Prompt& prompt) {
+            download->run(prompt, *memo4Sink, *progress);
+        },
         [this, progress] {
             finishProgress(progress);
             refreshRunLog();
@@ -35,7 +37,7 @@ void Tfrmgiris::BitBtn11Click() {
     // The run owns the session: the link button waits for it as for any device work.
     runSessionWork(
         BitBtn11, true,
-        [this, run, progress, rowStarted] {
+        [this, run, progress, rowStarted](Prompt&) {
             run->run(session_, runFlag, *memo3Sink, *memo4Sink, *progress, rowStarted);
         },
         [this, progress] {

@@ -24,18 +24,18 @@ void showInstead(Tfrmgiris& form, QDialog& window) {
 } // namespace
 
 void Tfrmgiris::BitBtn6Click() {
-    runSessionWork(nullptr, true, [this] { setDeviceClock(session_, prompt_); });
+    runSessionWork(nullptr, true, [this](Prompt& prompt) { setDeviceClock(session_, prompt); });
 }
 
 void Tfrmgiris::BitBtn7Click() {
-    runSessionWork(nullptr, true, [this] { readDeviceClock(session_, prompt_); });
+    runSessionWork(nullptr, true, [this](Prompt& prompt) { readDeviceClock(session_, prompt); });
 }
 
 void Tfrmgiris::BitBtn8Click() {
-    runSessionWork(nullptr, true, [this] {
+    runSessionWork(nullptr, true, [this](Prompt& prompt) {
         // Qt connections belong to their thread: the worker opens its own.
         TerminalRegistry store(programFolder_ + QStringLiteral("Data.db"));
-        cancelAdministrators(session_, store.database(), prompt_);
+        cancelAdministrators(session_, store.database(), prompt);
     });
 }
 
@@ -49,5 +49,6 @@ void Tfrmgiris::BitBtn10Click() {
 }
 
 void Tfrmgiris::erminaldeTanmlTmParmakizleriniSil1Click() {
-    runSessionWork(nullptr, false, [this] { wipeAllEnrollments(session_, prompt_); });
+    runSessionWork(nullptr, false,
+                   [this](Prompt& prompt) { wipeAllEnrollments(session_, prompt); });
 }

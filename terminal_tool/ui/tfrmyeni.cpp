@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -92,6 +93,9 @@ Tfrmyeni::Tfrmyeni(Tfrmgiris& main) : QDialog(&main), main_(main) {
         groups->addWidget(box, 0, 0, Qt::AlignTop);
     }
     auto* layout = new QVBoxLayout(this);
+    auto* menus = new QMenuBar(this);
+    addHelpMenu(menus, main_.aboutText());
+    layout->setMenuBar(menus);
     layout->addLayout(fields);
     layout->addLayout(groups);
     layout->addLayout(buttons);

@@ -1,5 +1,6 @@
 #include "tfrmzil.h"
 
+#include "device_work.h"
 #include "tfrmgiris.h"
 #include "widget_prompt.h"
 
@@ -11,12 +12,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <memory>
 
-Tfrmzil::Tfrmzil(Tfrmgiris& main) : QDialog(&main), main_(main) {
+Tfrmzil::Tfrmzil(Tfrmgiris& main)
+    : QDialog(&main), main_(main), workPrompt_(std::make_unique<WorkPrompt>(
+                                       main.prompt(), [this](bool held) { holdButtons(held); })) {
     setWindowTitle(QStringLiteral("Zil Saatleri"));
     // Fixed border with system menu and minimise box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -25,6 +29,8 @@ Tfrmzil::Tfrmzil(Tfrmgiris& main) : QDialog(&main), main_(main) {
     buildControls();
 }
 
+Tfrmzil::~Tfrmzil() = default;
+
 void Tfrmzil::buildControls() {
     static const QStringList days = {QStringLiteral("Her gün"),   QStringLiteral("Pazar"),
                                      QStringLiteral("Pazartesi"), QStringLiteral("Salı"),
@@ -32,6 +38,9 @@ void Tfrmzil::buildControls() {
                                      QStringLiteral("Cuma"),      QStringLiteral("Cumartesi")};
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* menus = new QMenuBar(this);
+    addHelpMenu(menus, main_.aboutText());
+    layout->setMenuBar(menus);
     auto* boxes = new QHBoxLayout;
     for (int half = 0; half < 2; ++half) {
         auto* box = new QGroupBox(this);
@@ -93,23 +102,28 @@ void Tfrmzil::showBells(const BellList& bells) {
     }
 }
 
-void Tfrmzil::runCommand(std::function<void()> work, std::function<void()> done) {
+void Tfrmzil::runCommand(std::function<void(Prompt&)> work, std::function<void()> done) {
     busy_ = true;
+    holdButtons(true);
+    runInBackground(
+        this, nullptr, true, *workPrompt_,
+        [this, work = std::move(work)] { withTurkishDeviceErrors([&] { work(*workPrompt_); }); },
+        [this, done = std::move(done)] {
+            busy_ = false;
+            holdButtons(false);
+            if (done)
+                done();
+        });
+}
+
+void Tfrmzil::holdButtons(bool held) {
     for (QPushButton* b : {Button1, Button2, BitBtn1})
-        b->setEnabled(false);
-    runInBackground(this, nullptr, true, main_.prompt(), std::move(work),
-                    [this, done = std::move(done)] {
-                        busy_ = false;
-                        for (QPushButton* b : {Button1, Button2, BitBtn1})
-                            b->setEnabled(true);
-                        if (done)
-                            done();
-                    });
+        b->setEnabled(!held);
 }
 
 void Tfrmzil::Button1Click() {
     auto bells = std::make_shared<std::optional<BellList>>();
-    runCommand([this, bells] { *bells = readBells(main_.session(), main_.prompt()); },
+    runCommand([this, bells](Prompt& prompt) { *bells = readBells(main_.session(), prompt); },
                [this, bells] {
                    if (*bells)
                        showBells(**bells);
@@ -117,7 +131,7 @@ void Tfrmzil::Button1Click() {
 }
 
 void Tfrmzil::Button2Click() {
-    runCommand([this, rows = rows()] { sendBells(main_.session(), rows, main_.prompt()); });
+    runCommand([this, rows = rows()](Prompt& prompt) { sendBells(main_.session(), rows, prompt); });
 }
 
 void Tfrmzil::BitBtn1Click() {

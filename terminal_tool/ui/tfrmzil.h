@@ -7,16 +7,20 @@
 #include <QDialog>
 #include <array>
 #include <functional>
+#include <memory>
 
+class Prompt;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class Tfrmgiris;
+class WorkPrompt;
 
 class Tfrmzil : public QDialog {
 public:
     explicit Tfrmzil(Tfrmgiris& main);
+    ~Tfrmzil() override;
 
     // Reads the bell table into the rows.
     void Button1Click();
@@ -47,8 +51,11 @@ protected:
 private:
     void buildControls();
     // Runs one bell command off the window thread; the three buttons wait for it.
-    void runCommand(std::function<void()> work, std::function<void()> done = {});
+    void runCommand(std::function<void(Prompt&)> work, std::function<void()> done = {});
+    void holdButtons(bool held);
 
     Tfrmgiris& main_;
+    // The command's boxes, shown with the buttons given back.
+    std::unique_ptr<WorkPrompt> workPrompt_;
     bool busy_ = false;
 };

@@ -1,18 +1,27 @@
 // cardpush's windows on a real PDKS database: what the main window shows and how its filters
 // re-query, and the terminal definition window's grid.
 
+#include "emulator_process.h"
+#include "modal_answerer.h"
 #include "pdks_test_db.h"
 #include "scripted_prompt.h"
 #include "tfrmdmmysql.h"
 #include "tfrmgiris.h"
 #include "tfrmterminaltanimlama.h"
+#include "tfrmveritabaniayarlari.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -29,6 +38,11 @@ QStringList titles(const QAbstractItemModel* model) {
     return out;
 }
 
+// The width a column's visible cells need.
+int contentWidth(const QAbstractItemView* grid, int column) {
+    return grid->sizeHintForColumn(column);
+}
+
 } // namespace
 
 class TestCardpushWindows : public QObject {
@@ -39,9 +53,17 @@ private Q_SLOTS:
     void mainWindowAtStart();
     void filtersRequery();
     void kartnoWaitsForTheNextChange();
-    void failedConnectionWarnsOnce();
+    void firstStartWithoutADatabase_data();
+    void firstStartWithoutADatabase();
+    void settingsFromTheMenu();
     void terminalDefinitionGrid();
     void definitionWindowFromTheMenu();
+    void escapeDropsANewRow_data();
+    void escapeDropsANewRow();
+    void refusedRowKeepsTheCursor();
+    void closingDuringARunStopsIt();
+    void windowFitsSmallDesktops_data();
+    void windowFitsSmallDesktops();
 
 private:
     PdksTestDb db_;
@@ -86,9 +108,11 @@ void TestCardpushWindows::mainWindowAtStart() {
     QCOMPARE(w.enrollData()->size(), std::size_t(355));
 
     const QList<QAction*> menus = w.menuBar()->actions();
-    QCOMPARE(menus.size(), 1);
+    QCOMPARE(menus.size(), 2);
     QCOMPARE(menus[0]->text(), "Tanımlar");
+    QCOMPARE(menus[1]->text(), "Yardım");
     QCOMPARE(w.TerminalTanimlama1->text(), "Terminal Tanımlama");
+    QCOMPARE(w.VeritabaniAyarlari1->text(), "Veritabanı Ayarları");
 }
 
 void TestCardpushWindows::filtersRequery() {
@@ -100,6 +124,13 @@ void TestCardpushWindows::filtersRequery() {
     w.Edit1->setText(QStringLiteral("ç"));
     QCOMPARE(w.kayitsayisi->text(), "1");         // Çağrı
     QCOMPARE(w.DBGrid2->currentIndex().row(), 0); // the reopened list stands on its first row
+    // Letters the latin5 columns cannot hold match nobody, without an error.
+    for (const char* text : {"€", "Çağ€", "ə"}) {
+        w.Edit1->setText(text);
+        QCOMPARE(w.kayitsayisi->text(), "0");
+    }
+    w.Edit1->setText(QStringLiteral("şük"));
+    QCOMPARE(w.kayitsayisi->text(), "1"); // Şükrü
     w.Edit1->setText(QString());
     w.NxValComboBox1->setCurrentIndex(w.NxValComboBox1->findText("Üretim"));
     QCOMPARE(w.kayitsayisi->text(), "5");
@@ -135,17 +166,112 @@ void TestCardpushWindows::kartnoWaitsForTheNextChange() {
     QCOMPARE(w.kayitsayisi->text(), "0");
 }
 
-void TestCardpushWindows::failedConnectionWarnsOnce() {
-    QTemporaryDir empty;
+void TestCardpushWindows::firstStartWithoutADatabase_data() {
+    QTest::addColumn<QString>("ini");    // Settings.ini before the start ("" none)
+    QTest::addColumn<QString>("reason"); // the warning's second line begins so
+    QTest::newRow("no Settings.ini") << QString() << "Sunucuya ulaşılamadı";
+    QTest::newRow("other sections kept, port not a number")
+        << "; SelvanoR\r\n[Options]\r\nveriSil=1\r\n[MySql]\r\nPort=33o6\r\n"
+        << QString();
+}
+
+// One warning with the reason, then "Veritabanı Ayarları" over the window: a wrong password
+// is told in the dialog, the right one connects, saving writes Settings.ini and the window
+// fills its lists.
+void TestCardpushWindows::firstStartWithoutADatabase() {
+    QFETCH(QString, ini);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Settings.ini");
+    if (!ini.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ini.toUtf8());
+    }
+    QString wrongResult, rightResult;
+    ModalAnswerer answerer;
+    answerer.accept(); // the warning (a port that is no number: the error)
+    answerer.handle([&](QDialog* d) {
+        auto* s = dynamic_cast<cardpush::TfrmVeritabaniAyarlari*>(d);
+        if (!s)
+            return d->reject();
+        s->Sunucu->setText(db_.host);
+        s->Port->setValue(db_.port);
+        s->Veritabani->setText(db_.database);
+        s->Kullanici->setText(db_.user);
+        s->Sifre->setText("yanlış");
+        s->BaglantiyiDene->click();
+        wrongResult = s->Sonuc->text();
+        s->Sifre->setText(db_.password);
+        s->BaglantiyiDene->click();
+        rightResult = s->Sonuc->text();
+        s->Kaydet->click();
+    });
+    TfrmDMMYSQL dm;
+    Tfrmgiris w(dm, dir.path() + "/");
+    w.show();
+    QVERIFY(answerer.waitForAnswered(2));
+    const QStringList seen = answerer.seen();
+    if (reason.isEmpty())
+        QVERIFY2(seen[0].endsWith(": '33o6' is not a valid integer value"), qPrintable(seen[0]));
+    else
+        QVERIFY2(seen[0].startsWith("UYARI: Veritabanına bağlanamadı....\n" + reason),
+                 qPrintable(seen[0]));
+    QCOMPARE(seen[1], "Veritabanı Ayarları");
+    QVERIFY2(wrongResult.startsWith("Bağlanamadı: Kullanıcı adı ya da şifre yanlış."),
+             qPrintable(wrongResult));
+    QCOMPARE(rightResult, "Bağlantı kuruldu.");
+    QTRY_COMPARE(w.kayitsayisi->text(), "16");
+    QVERIFY(w.windowTitle().endsWith("[Server=" + db_.host + ",  Veritabanı=pdks_windows]"));
+    QCOMPARE(w.NxValComboBox1->count(), 5);
+    QCOMPARE(w.DBGrid1->model()->rowCount(), 2);
+    QCOMPARE(seen.size(), 2); // nothing else was shown
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(file.readAll());
+    const QString keys =
+        QStringLiteral("[Login]\r\nServer=%1\r\nDatabase=%2\r\n").arg(db_.host, db_.database);
+    if (ini.isEmpty())
+        QCOMPARE(written,
+                 keys + QStringLiteral("\r\n[MySql]\r\nUser=%1\r\nPassword=%2\r\nPort=%3\r\n")
+                            .arg(db_.user, db_.password)
+                            .arg(db_.port));
+    else
+        QCOMPARE(written, QStringLiteral("; SelvanoR\r\n[Options]\r\nveriSil=1\r\n[MySql]\r\n"
+                                         "Port=%3\r\nUser=%1\r\nPassword=%2\r\n\r\n")
+                                  .arg(db_.user, db_.password)
+                                  .arg(db_.port) +
+                              keys);
+}
+
+// Later from the menu: cancelling changes nothing.
+void TestCardpushWindows::settingsFromTheMenu() {
     TfrmDMMYSQL dm;
     ScriptedPrompt prompt;
-    Tfrmgiris w(dm, empty.path() + "/", &prompt);
-    QVERIFY(w.windowTitle().endsWith("[Quenvar]      [Server=,  Veritabanı=]"));
+    Tfrmgiris w(dm, folder_.path() + "/", &prompt);
     w.show();
-    w.Edit1->setText("a");
-    QCOMPARE(prompt.texts(Kind::Warning), QStringList{"Veritabanına bağlanamadı...."});
-    QVERIFY(prompt.texts(Kind::Error).size() >= 3);
-    QCOMPARE(w.kayitsayisi->text(), QString());
+    const QByteArray before = [&] {
+        QFile f(folder_.filePath("Settings.ini"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QString server;
+    ModalAnswerer answerer;
+    answerer.handle([&](QDialog* d) {
+        auto* s = dynamic_cast<cardpush::TfrmVeritabaniAyarlari*>(d);
+        server = s ? s->Sunucu->text() : QString();
+        if (s)
+            s->Sunucu->setText("başka");
+        d->reject();
+    });
+    w.VeritabaniAyarlari1->trigger();
+    QCOMPARE(answerer.seen(), QStringList{"Veritabanı Ayarları"});
+    QCOMPARE(server, db_.host);
+    QFile f(folder_.filePath("Settings.ini"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    QVERIFY(dm.MyConnection1.isOpen());
+    QVERIFY(prompt.entries().isEmpty());
 }
 
 void TestCardpushWindows::terminalDefinitionGrid() {
@@ -223,6 +349,163 @@ void TestCardpushWindows::definitionWindowFromTheMenu() {
     QCOMPARE(w.DBGrid1->model()->rowCount(), 1);
     QCOMPARE(w.kayitsayisi->text(), "16");
     QVERIFY(prompt.entries().isEmpty());
+}
+
+void TestCardpushWindows::escapeDropsANewRow_data() {
+    QTest::addColumn<int>("key");       // how the row is added: Insert, or Down on the last row
+    QTest::addColumn<int>("startRow");  // where the cursor stands first
+    QTest::addColumn<QString>("typed"); // typed into the new row's name first ("" none)
+    QTest::newRow("insert") << int(Qt::Key_Insert) << 1 << "";
+    QTest::newRow("down on the last row") << int(Qt::Key_Down) << 2 << "";
+    QTest::newRow("insert on the first row, name typed") << int(Qt::Key_Insert) << 0 << "Kapı";
+}
+
+void TestCardpushWindows::escapeDropsANewRow() {
+    QFETCH(int, key);
+    QFETCH(int, startRow);
+    QFETCH(QString, typed);
+    const PdksTestDb db = PdksTestDb::fromFixture().freshDatabase("pdks_windows_escape");
+    QTemporaryDir dir;
+    db.writeSettingsIni(dir.path());
+    const QByteArray table = db.client("select * from terminaller order by id;");
+    TfrmDMMYSQL dm;
+    ScriptedPrompt prompt;
+    Tfrmgiris w(dm, dir.path() + "/", &prompt);
+    cardpush::TfrmTerminalTanimlama& t = *w.frmTerminalTanimlama;
+    t.show();
+    QAbstractItemModel* grid = t.DBGrid3->model();
+    t.DBGrid3->setCurrentIndex(grid->index(startRow, 1));
+    t.DBGrid3->setFocus();
+    QTest::keyClick(t.DBGrid3, Qt::Key(key));
+    QCOMPARE(grid->rowCount(), 4);
+    QCOMPARE(grid->index(t.currentRow(), 0).data().toString(), "04");
+    if (!typed.isEmpty())
+        grid->setData(grid->index(t.currentRow(), 1), typed);
+    QTest::keyClick(t.DBGrid3, Qt::Key_Escape);
+    // The row is gone from the grid, nothing reached the table, the window is still open.
+    QCOMPARE(grid->rowCount(), 3);
+    QCOMPARE(db.client("select * from terminaller order by id;"), table);
+    QVERIFY(t.isVisible());
+    QCOMPARE(t.currentRow(), qMin(startRow, 2));
+    // Closing the window writes nothing either.
+    t.accept();
+    QCOMPARE(db.client("select * from terminaller order by id;"), table);
+    QVERIFY2(prompt.entries().isEmpty(), qPrintable(prompt.texts().join('\n')));
+}
+
+void TestCardpushWindows::refusedRowKeepsTheCursor() {
+    const PdksTestDb db = PdksTestDb::fromFixture().freshDatabase("pdks_windows_refused");
+    QTemporaryDir dir;
+    db.writeSettingsIni(dir.path());
+    TfrmDMMYSQL dm;
+    ScriptedPrompt prompt;
+    Tfrmgiris w(dm, dir.path() + "/", &prompt);
+    cardpush::TfrmTerminalTanimlama& t = *w.frmTerminalTanimlama;
+    t.show();
+    QAbstractItemModel* grid = t.DBGrid3->model();
+    t.DBGrid3->setCurrentIndex(grid->index(1, 0));
+    t.DBGrid3->setFocus();
+    grid->setData(grid->index(1, 0), "0123456789ABCDEF"); // kod holds 10 characters
+    QTest::keyClick(t.DBGrid3, Qt::Key_Down);
+    QCOMPARE(prompt.texts(Kind::Error).size(), 1);
+    QVERIFY2(prompt.texts(Kind::Error)[0].contains("Data too long"),
+             qPrintable(prompt.texts().join('\n')));
+    QCOMPARE(t.currentRow(), 1);
+    QCOMPARE(grid->index(1, 0).data().toString(), "0123456789ABCDEF");
+    QCOMPARE(db.client("select kod from terminaller order by id;"), QByteArray("01\n02\n03\n"));
+    // Corrected, it is written when the cursor leaves the row.
+    grid->setData(grid->index(1, 0), "12");
+    QTest::keyClick(t.DBGrid3, Qt::Key_Down);
+    QCOMPARE(t.currentRow(), 2);
+    QCOMPARE(db.client("select kod from terminaller order by id;"), QByteArray("01\n12\n03\n"));
+}
+
+void TestCardpushWindows::closingDuringARunStopsIt() {
+    EmulatorProcess norvi;
+    EmulatorOptions slow;
+    slow.family = QStringLiteral("control");
+    slow.arguments = QStringList{"--delay", "20"};
+    QVERIFY2(norvi.start(EmulatorProcess::defaultState(), slow), qPrintable(norvi.errorText()));
+    const PdksTestDb db = PdksTestDb::fromFixture().freshDatabase("pdks_windows_close", false);
+    db.client(QStringLiteral(
+                  "insert into personel (kartno, ad, soyad, kartid, durum) select lpad(seq, 5, "
+                  "'0'), 'Kişi', seq, 1000 + seq, 'Aktif' from seq_1_to_40;"
+                  "insert into terminaller (kod, ad, Source, Baudrate_Remote_Port, Device_Num, "
+                  "CommPassword, cihaztipi, secim) values ('01', 'Norvi', '127.0.0.1', '%1', "
+                  "'1', '0', 'SelvanoNorvi', 1);")
+                  .arg(norvi.port()));
+    QTemporaryDir dir;
+    db.writeSettingsIni(dir.path());
+    TfrmDMMYSQL dm;
+    ScriptedPrompt prompt;
+    Tfrmgiris w(dm, dir.path() + "/", &prompt);
+    w.show();
+    QCOMPARE(w.kayitsayisi->text(), "40");
+    w.RadioButton2->setChecked(true);
+    w.BitBtn1->click();
+    QTRY_VERIFY(!w.Memo5->toPlainText().isEmpty()); // the first person is written
+    QVERIFY(w.running());
+
+    // Closing waits for the run to stop at the next person and says so.
+    w.close();
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.statusBar()->currentMessage(), Tfrmgiris::kStoppingText);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 20000);
+    QVERIFY(!w.running());
+    QVERIFY(!w.NorviControl1.isLinked());
+    const QJsonObject state = norvi.state();
+    QCOMPARE(state["write_mode"].toBool(true), false);
+    const qsizetype written = state["credentials"].toArray().size();
+    QVERIFY2(written >= 1 && written < 40, qPrintable(QString::number(written)));
+    QVERIFY2(prompt.entries().isEmpty(), qPrintable(prompt.texts().join('\n')));
+}
+
+void TestCardpushWindows::windowFitsSmallDesktops_data() {
+    // Room for a window with its frame: 1366x768 at 100 %, 1920x1080 at 150 % (1280x720), a
+    // task bar of 40 and a title bar of 30 taken off.
+    QTest::addColumn<QSize>("room");
+    QTest::newRow("1366x768") << QSize(1366 - 16, 768 - 40 - 38);
+    QTest::newRow("1920x1080 at 150 %") << QSize(1280 - 16, 720 - 40 - 38);
+}
+
+void TestCardpushWindows::windowFitsSmallDesktops() {
+    QFETCH(QSize, room);
+    const PdksTestDb db = PdksTestDb::fromFixture().freshDatabase("pdks_windows_layout");
+    db.client("update terminaller set ad='Yemekhane Önü Personel Girişi Turnikesi Kart Okuyucusu' "
+              "where kod='02';");
+    QTemporaryDir dir;
+    db.writeSettingsIni(dir.path());
+    TfrmDMMYSQL dm;
+    ScriptedPrompt prompt;
+    Tfrmgiris w(dm, dir.path() + "/", &prompt);
+    w.show();
+    const QSize least = w.minimumSizeHint();
+    QVERIFY2(least.width() <= room.width() && least.height() <= room.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(least.width()).arg(least.height())));
+    w.resize(room);
+    QTRY_COMPARE(w.size(), room);
+    QCoreApplication::processEvents();
+
+    // Every column of the chosen terminals stays in view, "Cihaz tipi" last.
+    const QHeaderView* terminals = w.DBGrid1->horizontalHeader();
+    const int last = terminals->count() - 1;
+    QTRY_VERIFY(terminals->sectionViewportPosition(last) + terminals->sectionSize(last) <=
+                w.DBGrid1->viewport()->width());
+    QVERIFY(terminals->sectionSize(last) >= contentWidth(w.DBGrid1, last));
+    // Grup and Bölüm are not cut short, and the personnel grid uses its whole width.
+    const QHeaderView* personnel = w.DBGrid2->horizontalHeader();
+    for (int column : {3, 4})
+        QVERIFY(personnel->sectionSize(column) >= contentWidth(w.DBGrid2, column));
+    QCOMPARE(personnel->sectionViewportPosition(4) + personnel->sectionSize(4),
+             w.DBGrid2->viewport()->width());
+
+    // The status bar's first message moves nothing.
+    const QRect grid = w.DBGrid2->geometry();
+    const QRect memo = w.Memo5->geometry();
+    w.statusBar()->showMessage("Terminal 1/2");
+    QCoreApplication::processEvents();
+    QCOMPARE(w.DBGrid2->geometry(), grid);
+    QCOMPARE(w.Memo5->geometry(), memo);
 }
 
 QTEST_MAIN(TestCardpushWindows)

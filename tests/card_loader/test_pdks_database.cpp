@@ -65,19 +65,37 @@ void TestPdksDatabase::captionSuffix_data() {
     QTest::addColumn<QString>("ini");
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<int>("port");
-    QTest::newRow("no Settings.ini") << QString() << "      [Server=,  Veritabanı=]" << 3306;
+    QTest::addColumn<QString>("reason"); // the line after "Veritabanına bağlanamadı...."
+    const QString unreachable = "Sunucuya ulaşılamadı: sunucu adını, portu ve ağ bağlantısını "
+                                "kontrol edin. (";
+    QTest::newRow("no Settings.ini")
+        << QString() << "      [Server=,  Veritabanı=]" << 3306 << unreachable;
     QTest::newRow("server and database in the wrong section")
         << "[MySql]\r\nServer=127.0.0.1\r\nDatabase=pdks\r\nUser=pdks\r\nPort=1\r\n"
-        << "      [Server=,  Veritabanı=]" << 1;
+        << "      [Server=,  Veritabanı=]" << 1 << unreachable;
     QTest::newRow("unreachable server")
         << "[Login]\r\nServer=127.0.0.1\r\nDatabase=pdks\r\n[MySql]\r\nPort=1\r\n"
-        << "      [Server=127.0.0.1,  Veritabanı=pdks]" << 1;
+        << "      [Server=127.0.0.1,  Veritabanı=pdks]" << 1 << unreachable;
+    const auto ini = [this](const QString& database, const QString& password) {
+        return QStringLiteral("[Login]\r\nServer=%1\r\nDatabase=%2\r\n[MySql]\r\nUser=%3\r\n"
+                              "Password=%4\r\nPort=%5\r\n")
+            .arg(server_.host, database, server_.user, password)
+            .arg(server_.port);
+    };
+    const QString suffix = "      [Server=" + server_.host + ",  Veritabanı=";
+    QTest::newRow("wrong password")
+        << ini(seeded_.database, "yanlış") << suffix + seeded_.database + "]" << server_.port
+        << "Kullanıcı adı ya da şifre yanlış. (Access denied for user";
+    QTest::newRow("no such database")
+        << ini("pdks_yok", server_.password) << suffix + "pdks_yok]" << server_.port
+        << "Sunucuda bu adla bir veritabanı yok. (Unknown database 'pdks_yok')";
 }
 
 void TestPdksDatabase::captionSuffix() {
     QFETCH(QString, ini);
     QFETCH(QString, suffix);
     QFETCH(int, port);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     const QString path = dir.filePath("Settings.ini");
     if (!ini.isNull()) {
@@ -90,8 +108,9 @@ void TestPdksDatabase::captionSuffix() {
     QCOMPARE(ConnectDatabase(dm, path, prompt), std::optional<QString>(suffix));
     QVERIFY(!dm.MyConnection1.isOpen());
     QCOMPARE(dm.MyConnection1.port(), port);
-    QCOMPARE(prompt.texts(Kind::Warning), QStringList{"Veritabanına bağlanamadı...."});
     QCOMPARE(prompt.entries().size(), 1);
+    const QString warning = prompt.texts(Kind::Warning).value(0);
+    QVERIFY2(warning.startsWith("Veritabanına bağlanamadı....\n" + reason), qPrintable(warning));
     QCOMPARE(prompt.entries().first().caption, "UYARI");
 }
 
@@ -123,7 +142,11 @@ void TestPdksDatabase::silentServerIsGivenUpOn() {
     ScriptedPrompt prompt;
     QVERIFY(ConnectDatabase(dm, dir.filePath("Settings.ini"), prompt));
     QVERIFY(!dm.MyConnection1.isOpen());
-    QCOMPARE(prompt.texts(Kind::Warning), QStringList{"Veritabanına bağlanamadı...."});
+    const QStringList warnings = prompt.texts(Kind::Warning);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings[0].startsWith("Veritabanına bağlanamadı....\nSunucu zamanında cevap "
+                                    "vermedi ya da bağlantıyı kesti. ("),
+             qPrintable(warnings[0]));
 }
 
 void TestPdksDatabase::warnsOnceHoweverManyQueriesFail() {

@@ -41,6 +41,13 @@ void TestPersonnelQuery::conditions_data() {
         << all << ad << "a\\'" << QList<int>{} << " and pe.ad Like'%a\\\\\\\\''%'  ";
     QTest::newRow("wildcards stay")
         << all << ad << "a%b_c" << QList<int>{} << " and pe.ad Like'%a%b_c%'  ";
+    QTest::newRow("Turkish letters are searched")
+        << all << ad << "ĞİŞğış Çç Öö Üü" << QList<int>{} << " and pe.ad Like'%ĞİŞğış Çç Öö Üü%'  ";
+    // Letters latin5 has no place for are in no row: the search matches nothing.
+    QTest::newRow("euro sign") << all << ad << "a€" << QList<int>{} << " and 1=0 ";
+    QTest::newRow("schwa") << all << kartno << "ə" << QList<int>{} << " and 1=0 ";
+    QTest::newRow("Latin-1 letter latin5 traded away")
+        << active << kartid << "Þ" << QList<int>{} << " and pe.durum='Aktif'  and 1=0 ";
     QTest::newRow("look-ups in list order after search")
         << passive << ad << "Ali" << QList<int>{5, 2, 0, 7, 3, 11}
         << " and pe.durum='Pasif'  and pe.ad Like'%Ali%'   and pe.grupid=7 and pe.servisid=11"

@@ -5,6 +5,7 @@
 #include "wire_codec.h"
 
 #include <QTest>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -26,18 +27,26 @@ ByteVector chunk(std::uint32_t total, const ByteVector& piece) {
 // Answers the log-in over an in-memory link, then answers the next request with the script.
 class ScriptedTerminal {
 public:
-    explicit ScriptedTerminal(std::vector<Scripted> script) : script_(std::move(script)) {
+    // trickleMs > 0: the answer goes out one byte at a time, each after that wait.
+    explicit ScriptedTerminal(std::vector<Scripted> script, int trickleMs = 0)
+        : script_(std::move(script)), trickleMs_(trickleMs) {
         TransportPair pair = makeMemoryTransportPair();
         client_ = std::move(pair.first);
-        thread_ = std::thread(
-            [this, end = std::move(pair.second)]() mutable { serve(FramedLink(std::move(end))); });
+        thread_ = std::thread([this, end = std::move(pair.second)]() mutable {
+            FramedLink link(std::move(end));
+            try {
+                serve(link);
+            } catch (const DeviceError&) {
+                // The client gave the link up while the answer was still going out.
+            }
+        });
     }
     ~ScriptedTerminal() { thread_.join(); }
     // The client's end, once.
     std::unique_ptr<Transport> link() { return std::move(client_); }
 
 private:
-    void serve(FramedLink link) {
+    void serve(FramedLink& link) {
         frame::Frame login;
         frame::Frame request;
         if (!link.receive(login, 1000))
@@ -54,13 +63,21 @@ private:
             frame::encodeInto(out, f.command, s.status, f.device, f.sequence, s.payload.data(),
                               s.payload.size());
         }
-        link.send(out.data(), out.size());
+        if (trickleMs_ > 0) {
+            for (const std::uint8_t byte : out) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(trickleMs_));
+                link.send(&byte, 1);
+            }
+        } else {
+            link.send(out.data(), out.size());
+        }
         // Wait until the client gives up the link.
         while (link.receive(request, 1000)) {
         }
     }
 
     std::vector<Scripted> script_;
+    int trickleMs_ = 0;
     std::unique_ptr<Transport> client_;
     std::thread thread_;
 };
@@ -98,6 +115,8 @@ private Q_SLOTS:
             << std::vector<Scripted>{{frame::Chunk, {1, 2}, 0}} << false;
         QTest::newRow("a size past every terminal")
             << std::vector<Scripted>{{frame::Chunk, chunk(0xFFFFFFF0u, a), 0}} << false;
+        QTest::newRow("a size just past what a terminal holds")
+            << std::vector<Scripted>{{frame::Chunk, chunk((64u << 20) + 1, a), 0}} << false;
         QTest::newRow("another request's answer")
             << std::vector<Scripted>{{frame::Ok, a, 1}} << false;
         QTest::newRow("unknown status") << std::vector<Scripted>{{0x42, a, 0}} << false;
@@ -122,6 +141,44 @@ private Q_SLOTS:
         }
         QVERIFY_THROWS_EXCEPTION(DeviceError, c.GetDeviceData(13, prop, d, data));
         QCOMPARE(data, request);
+        QVERIFY(!c.IsOpen());
+    }
+
+    // An answer whose bytes keep coming, but more slowly than the least pace over a whole
+    // window, is given up; the same answer at link speed completes. The window is shortened.
+    void slowAnswersAreGivenUp_data() {
+        QTest::addColumn<int>("trickleMs");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("a byte every 25 ms: 40 bytes/s") << 25 << false;
+        QTest::newRow("the same answer at once") << 0 << true;
+    }
+    void slowAnswersAreGivenUp() {
+        QFETCH(int, trickleMs);
+        QFETCH(bool, ok);
+        const ByteVector a(60, 0xAA);
+        ScriptedTerminal terminal(
+            {{frame::Chunk, chunk(120, a), 0}, {frame::Chunk, chunk(120, a), 0}}, trickleMs);
+        IDevice d;
+        d.DeviceNumber = 1;
+        d.TimeoutMs = 1000; // silence: never reached by either row
+        d.MinAnswerRate = 100;
+        d.AnswerRateWindowMs = 300;
+        TDeviceConnection c;
+        QVERIFY(c.OpenConnection(d, terminal.link()) > 0);
+        ByteVector prop = NewByteVector(2);
+        ByteVector data = {10, 1, 1, 24, 3, 5};
+        if (ok) {
+            QVERIFY(c.GetDeviceData(13, prop, d, data));
+            QCOMPARE(data, ByteVector(120, 0xAA));
+            c.CloseConnection();
+            return;
+        }
+        try {
+            c.GetDeviceData(13, prop, d, data);
+            QFAIL("a trickling answer was taken");
+        } catch (const DeviceError& e) {
+            QVERIFY(e.kind() == DeviceError::Kind::TooSlow);
+        }
         QVERIFY(!c.IsOpen());
     }
 };

@@ -5,6 +5,7 @@
 #include "campaign.h"
 #include "collection.h"
 #include "collection_fixture.h"
+#include "file_size_limit.h"
 #include "scripted_prompt.h"
 #include "test_files.h"
 
@@ -13,7 +14,9 @@
 #include <QThread>
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace fixture;
 
@@ -74,7 +77,8 @@ private Q_SLOTS:
             const char* mode = collection ? "collection" : "single download";
             QTest::addRow("veri.txt is a folder, %s", mode) << "veri.txt/" << collection;
             QTest::addRow("yedek_selvanor is a file, %s", mode) << "yedek_selvanor" << collection;
-            QTest::addRow("backup file on a full device, %s", mode) << "full" << collection;
+            QTest::addRow("backup file on a full disk, %s", mode) << "full" << collection;
+            QTest::addRow("veri.txt is a FIFO, %s", mode) << "fifo" << collection;
         }
     }
     void recordFileCannotBeWritten() {
@@ -84,9 +88,15 @@ private Q_SLOTS:
         QVERIFY(terminal.start(stateWith({record("1", "2011-03-05 08:30:05")})));
         Store store;
         const TerminalRecord row = store.ethernet("A", "127.0.0.1", terminal.port());
+        // The backup file on a full disk cannot grow past what it holds.
+        const QByteArray earlier("00009 01.03.2011 08:00:00 01 00 127.0.0.1\r\n");
+        std::optional<FileSizeLimit> full;
         if (blocker == QLatin1String("full")) {
             QVERIFY(QDir().mkpath(store.path("yedek_selvanor")));
-            QVERIFY(QFile::link("/dev/full", store.backupPath()));
+            QVERIFY(writeFileBytes(store.backupPath(), earlier + earlier));
+            full.emplace(2 * earlier.size());
+        } else if (blocker == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(store.path("veri.txt")).constData(), 0600), 0);
         } else if (blocker.endsWith(QLatin1Char('/'))) {
             QVERIFY(QDir().mkpath(store.path(blocker)));
         } else {
@@ -111,10 +121,42 @@ private Q_SLOTS:
         } catch (const RecordFileError& e) {
             seen = QString::fromUtf8(e.what());
         }
+        full.reset();
         QVERIFY2(seen.contains(store.folder()) || seen.contains(store.path("")), qPrintable(seen));
         QCOMPARE(recordsLeft(terminal), 1);
         campaign::count(QStringLiteral("record file or folder cannot be written"),
                         seen.section(QLatin1Char(' '), 0, 2) + QStringLiteral(" <path>..."));
+    }
+
+    // The largest log tested: 1,000,000 records are read, written and cleared. The clear names
+    // the count the check read saw, so its request stays a few bytes (echoing the records took
+    // 4 MB, past the 1 MiB frame limit, and the terminal was never cleared).
+    void millionRecordClear() {
+        constexpr int Records = 1000000;
+        EmulatorProcess terminal;
+        EmulatorOptions options;
+        options.arguments = QStringList{"--generate-records", QString::number(Records)};
+        QVERIFY2(terminal.start(stateWith({}), options), qPrintable(terminal.errorText()));
+        Store store;
+        DeviceSession session;
+        QVERIFY(session.OpenSession(store.ethernet("A", "127.0.0.1", terminal.port())));
+        Options clear;
+        clear.veriSil = true;
+        LineCollector memo4;
+        NullProgress progress;
+        ScriptedPrompt prompt;
+        const int received =
+            AttendanceDownload(session, store.folder(), clear).run(prompt, memo4, progress);
+        QCOMPARE(received, Records);
+        QCOMPARE(prompt.texts(), QStringList{"cihazdan veriler alındı"});
+        const QByteArray veri = readFileBytes(store.path("veri.txt"));
+        QCOMPARE(int(veri.count("\r\n")), Records);
+        QVERIFY(veri.endsWith("\r\n"));
+        terminal.stop();
+        QCOMPARE(recordsLeft(terminal), 0);
+        campaign::count(QStringLiteral("1,000,000-record log read and cleared"),
+                        QStringLiteral("\"cihazdan veriler alındı\"; 1,000,000 lines in veri.txt, "
+                                       "terminal empty"));
     }
 
     // selvanor collect --all under a file-size limit, as a disk that fills up: the command

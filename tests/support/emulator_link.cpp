@@ -75,7 +75,8 @@ std::unique_ptr<Transport> EmulatorLink::connect() {
             const std::lock_guard<std::mutex> lock(familyLock_);
             session = setup_->terminal->newSession();
         }
-        serveConversation(link, *session, setup_->faults, familyLock_, setup_->stallTimeoutMs);
+        serveConversation(link, *session, setup_->faults, familyLock_, setup_->stallTimeoutMs,
+                          stop_);
         const std::lock_guard<std::mutex> lock(familyLock_);
         session.reset();
     });
@@ -83,6 +84,7 @@ std::unique_ptr<Transport> EmulatorLink::connect() {
 }
 
 void EmulatorLink::stop() {
+    stop_.raise();
     for (const auto& end : served_)
         end->close();
     for (std::thread& t : threads_)
@@ -90,6 +92,7 @@ void EmulatorLink::stop() {
     served_.clear();
     threads_.clear();
     setup_.reset();
+    stop_.clear();
 }
 
 QJsonObject EmulatorLink::state() const {

@@ -4,6 +4,7 @@
 // no process and no socket. Each connect() is one conversation, served on a thread of its own.
 
 #include "emulator_process.h"
+#include "link_server.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -42,6 +43,7 @@ private:
     QTemporaryDir dir_;
     std::unique_ptr<EmulatorSetup> setup_;
     std::mutex familyLock_;
+    StopSignal stop_;
     std::vector<std::shared_ptr<Transport>> served_;
     std::vector<std::thread> threads_;
     QString error_;

@@ -63,7 +63,9 @@ bool EmulatorProcess::resume(const EmulatorOptions& options) {
         error_ = QStringLiteral("cannot start %1: %2").arg(program, process_.errorString());
         return false;
     }
-    const QDeadlineTimer deadline(10000);
+    // A terminal that first generates a large log takes its time to come up.
+    const QDeadlineTimer deadline(
+        options.arguments.contains(QStringLiteral("--generate-records")) ? 180000 : 10000);
     while (!process_.canReadLine()) {
         if (deadline.hasExpired() || process_.state() != QProcess::Running) {
             error_ = QStringLiteral("%1 did not report its address").arg(program);

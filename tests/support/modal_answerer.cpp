@@ -14,16 +14,19 @@ ModalAnswerer::ModalAnswerer(QObject* parent) : QObject(parent) {
 }
 
 void ModalAnswerer::accept() {
-    answers_.enqueue(Answer{Answer::Accept, QMessageBox::NoButton, QString()});
+    answers_.enqueue(Answer{Answer::Accept, QMessageBox::NoButton, QString(), {}});
 }
 void ModalAnswerer::reject() {
-    answers_.enqueue(Answer{Answer::Reject, QMessageBox::NoButton, QString()});
+    answers_.enqueue(Answer{Answer::Reject, QMessageBox::NoButton, QString(), {}});
 }
 void ModalAnswerer::press(QMessageBox::StandardButton button) {
-    answers_.enqueue(Answer{Answer::Press, button, QString()});
+    answers_.enqueue(Answer{Answer::Press, button, QString(), {}});
 }
 void ModalAnswerer::choose(const QString& path) {
-    answers_.enqueue(Answer{Answer::Choose, QMessageBox::NoButton, path});
+    answers_.enqueue(Answer{Answer::Choose, QMessageBox::NoButton, path, {}});
+}
+void ModalAnswerer::handle(std::function<void(QDialog*)> fn) {
+    answers_.enqueue(Answer{Answer::Handle, QMessageBox::NoButton, QString(), std::move(fn)});
 }
 
 bool ModalAnswerer::waitForAnswered(int n, int timeoutMs) {
@@ -36,11 +39,18 @@ bool ModalAnswerer::waitForAnswered(int n, int timeoutMs) {
 
 void ModalAnswerer::poll() {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog || !dialog->isVisible())
+    if (!dialog || !dialog->isVisible() || leftOpen_.contains(dialog))
         return;
+    if (beforeAnswer_)
+        beforeAnswer_();
     const Answer answer = answers_.isEmpty()
-                              ? Answer{Answer::Accept, QMessageBox::NoButton, QString()}
+                              ? Answer{Answer::Accept, QMessageBox::NoButton, QString(), {}}
                               : answers_.dequeue();
+    if (answer.kind == Answer::Handle) {
+        seen_ << dialog->windowTitle();
+        answer.handler(dialog);
+        return;
+    }
     if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
         seen_ << box->windowTitle() + QStringLiteral(": ") + box->text();
         QAbstractButton* button = nullptr;

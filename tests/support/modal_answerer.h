@@ -8,6 +8,7 @@
 #include <QQueue>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 
 class ModalAnswerer : public QObject {
 public:
@@ -21,6 +22,14 @@ public:
     void press(QMessageBox::StandardButton button);
     // A file dialog gets this path typed in and accepted.
     void choose(const QString& path);
+    // The dialog is handed to fn, which answers it as a user would (fills its fields, presses
+    // its buttons). Boxes fn opens meanwhile are not answered.
+    void handle(std::function<void(QDialog*)> fn);
+
+    // A modal window the test drives itself (a secondary window shown with exec()): left open.
+    void leaveOpen(QWidget* window) { leftOpen_ << window; }
+    // Runs before each dialog is answered, while it is shown, to look at the windows behind it.
+    void beforeAnswer(std::function<void()> look) { beforeAnswer_ = std::move(look); }
 
     // "title: text" of every dialog answered so far (a file dialog: its title only).
     QStringList seen() const { return seen_; }
@@ -30,13 +39,16 @@ public:
 
 private:
     struct Answer {
-        enum Kind { Accept, Reject, Press, Choose } kind;
+        enum Kind { Accept, Reject, Press, Choose, Handle } kind;
         QMessageBox::StandardButton button = QMessageBox::NoButton;
         QString path;
+        std::function<void(QDialog*)> handler;
     };
     void poll();
 
     QQueue<Answer> answers_;
+    QList<QWidget*> leftOpen_;
+    std::function<void()> beforeAnswer_;
     QStringList seen_;
     QTimer timer_;
 };

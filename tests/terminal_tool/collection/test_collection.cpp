@@ -2,7 +2,9 @@
 
 #include "collection.h"
 #include "collection_fixture.h"
+#include "file_size_limit.h"
 #include "scripted_prompt.h"
+#include "test_files.h"
 
 #include <QTcpServer>
 #include <QTest>
@@ -28,8 +30,11 @@ struct Run {
     QStringList started;
 
     CollectionResult go(const QString& folder, const Options& options = {},
-                        std::function<void(int)> onRow = {}, int workers = 1) {
+                        std::function<void(int)> onRow = {}, int workers = 1,
+                        int paceWindowMs = 0) {
         CollectionRun run(folder, options);
+        if (paceWindowMs > 0)
+            run.setAnswerPace(100, paceWindowMs);
         const CollectionRun::RowStarted rowStarted = [&](int index, int total,
                                                          const TerminalRecord& row) {
             started << QStringLiteral("%1/%2: %3").arg(index + 1).arg(total).arg(row.name);
@@ -110,6 +115,37 @@ private Q_SLOTS:
         QCOMPARE(fileLines(parallel.path("veri.txt")), fileLines(sequential.path("veri.txt")));
         QCOMPARE(fileLines(parallel.path("veri.txt")).size(), 50 * (1 + 2 + 4 + 5 + 7));
         QCOMPARE(fileLines(parallel.backupPath()), fileLines(sequential.backupPath()));
+    }
+
+    // A terminal that trickles its records answer is given up once a window passes below the
+    // least pace: a Memo3 line, nothing written or cleared for it, the terminal left idle, and
+    // the run goes on to the next terminal.
+    void tricklingTerminalIsSkipped_data() { addWorkerRows(); }
+    void tricklingTerminalIsSkipped() {
+        QFETCH(int, workers);
+        QJsonObject slowState = stateWith({record("1", "2011-03-05 08:30:05")});
+        slowState.insert("faults",
+                         QJsonObject{{"trickle", "get_device_data:13"}, {"trickle_ms", 25}});
+        EmulatorProcess slow, live;
+        QVERIFY2(slow.start(slowState), qPrintable(slow.errorText()));
+        QVERIFY2(live.start(stateWith({record("2", "2011-03-05 08:30:05")})),
+                 qPrintable(live.errorText()));
+        Store store;
+        store.ethernet("A", "127.0.0.1", slow.port());
+        store.ethernet("B", "127.0.0.1", live.port());
+        Run run;
+        Options options;
+        options.veriSil = true;
+        const CollectionResult result = run.go(store.folder(), options, {}, workers, 300);
+        QCOMPARE(run.memo3.lines(),
+                 QStringList{"127.0.0.1 Veriler Çok Yavaş Geliyor, Terminal Atlandı..."});
+        QCOMPARE(result.failed, 1);
+        QCOMPARE(result.visited, 2);
+        QCOMPARE(fileLines(store.path("veri.txt")),
+                 QStringList{"00002 05.03.2011 08:30:05 01 00  127.0.0.1"});
+        QCOMPARE(recordsLeft(live), 0);
+        QCOMPARE(recordsLeft(slow), 1);
+        QTRY_COMPARE(slow.state().value("comm_status").toInt(), 0);
     }
 
     // Rows of every type are named by something of their own in Memo3.
@@ -203,17 +239,33 @@ private Q_SLOTS:
     }
 
     // An error stops the run where it happens: that terminal keeps its records, the rows
-    // after it are not visited, and lines already written stay.
-    void errorStopsTheRun_data() { addWorkerRows(); }
+    // after it are not visited, and lines already written stay. A hand-edited row whose Ip
+    // column would split or extend every record line of that terminal is such an error.
+    void errorStopsTheRun_data() {
+        QTest::addColumn<int>("workers");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        for (int workers : {1, 3}) {
+            QTest::addRow("TerminalNo not a number, %d at once", workers) << workers << "TerminalNo"
+                                                                          << "bir";
+            QTest::addRow("Ip holding a line end, %d at once", workers)
+                << workers << "Ip"
+                << "127.0.0.1\r\n99999 05.03.2011 09:00:00 01 00  6.6.6.6";
+            QTest::addRow("Ip holding a blank, %d at once", workers) << workers << "Ip"
+                                                                     << "127.0.0.1 x";
+        }
+    }
     void errorStopsTheRun() {
         QFETCH(int, workers);
+        QFETCH(QString, column);
+        QFETCH(QString, value);
         EmulatorProcess first, second;
         QVERIFY(first.start(stateWith({record("1", "2011-03-05 08:30:05")})));
         QVERIFY(second.start(stateWith({record("2", "2011-03-05 08:30:05")})));
         Store store;
         store.ethernet("A", "127.0.0.1", first.port());
         const TerminalRecord broken = store.ethernet("B", "127.0.0.1", second.port());
-        store.setColumn(broken.id, "TerminalNo", "bir");
+        store.setColumn(broken.id, column, value);
         store.ethernet("C", "127.0.0.1", second.port());
         Run run;
         Options options;
@@ -233,12 +285,18 @@ private Q_SLOTS:
         QVERIFY(terminal.start(stateWith({record("1", "2011-03-05 08:30:05")})));
         Store store;
         store.ethernet("A", "127.0.0.1", terminal.port());
+        // The backup file on a disk that is full: it cannot grow past what it holds.
         QVERIFY(QDir().mkpath(store.path("yedek_selvanor")));
-        QVERIFY(QFile::link("/dev/full", store.backupPath()));
+        const QByteArray earlier("00009 01.03.2011 08:00:00 01 00  127.0.0.1\r\n");
+        QVERIFY(writeFileBytes(store.backupPath(), earlier + earlier));
         Run run;
         Options options;
         options.veriSil = true;
-        QVERIFY_THROWS_EXCEPTION(RecordFileError, run.go(store.folder(), options, {}, workers));
+        {
+            const FileSizeLimit full(2 * earlier.size());
+            QVERIFY_THROWS_EXCEPTION(RecordFileError, run.go(store.folder(), options, {}, workers));
+        }
+        QCOMPARE(readFileBytes(store.backupPath()), earlier + earlier);
         QCOMPARE(recordsLeft(terminal), 1);
     }
 };

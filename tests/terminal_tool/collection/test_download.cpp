@@ -2,7 +2,9 @@
 
 #include "collection_fixture.h"
 #include "download.h"
+#include "file_size_limit.h"
 #include "scripted_prompt.h"
+#include "test_files.h"
 
 #include <QTest>
 
@@ -115,14 +117,17 @@ private Q_SLOTS:
     }
 
     // The clear removes every record: those dated outside 01.01.2010..today are kept in
-    // tarih_disi.txt first, and nothing remains unwritten.
+    // tarih_disi.txt first, and nothing remains unwritten, also before 2000 and after 2255
+    // (dates a read request cannot name: the check read asks for the whole log).
     void clearKeepsRecordsOutsideTheRange() {
         const QString future = QDate::currentDate().addYears(3).toString("yyyy-MM-dd");
         EmulatorProcess emulator;
         // The same punch twice: both lines are written, neither counts as missed.
         QVERIFY2(emulator.start(stateWith(
                      {record("1", "2009-12-31 23:59:59"), record("2", "2011-03-05 08:30:05"),
-                      record("2", "2011-03-05 08:30:05"), record("3", future + " 07:00:00")})),
+                      record("2", "2011-03-05 08:30:05"), record("3", future + " 07:00:00"),
+                      record("4", "1999-06-01 10:00:00"), record("5", "1970-01-01 00:00:00"),
+                      record("6", "2300-01-01 00:00:00")})),
                  qPrintable(emulator.errorText()));
         Store store;
         DeviceSession session;
@@ -137,10 +142,37 @@ private Q_SLOTS:
                  (QStringList{"001,0000000002,0,2011-03-05 08:30:05",
                               "001,0000000002,0,2011-03-05 08:30:05"}));
         QCOMPARE(fileLines(store.path("yedek_selvanor/tarih_disi.txt")),
-                 (QStringList{"001,0000000001,0,2009-12-31 23:59:59",
-                              "001,0000000003,0," + future + " 07:00:00"}));
+                 (QStringList{"001,0000000005,0,1970-01-01 00:00:00",
+                              "001,0000000004,0,1999-06-01 10:00:00",
+                              "001,0000000001,0,2009-12-31 23:59:59",
+                              "001,0000000003,0," + future + " 07:00:00",
+                              "001,0000000006,0,2300-01-01 00:00:00"}));
         QCOMPARE(recordsLeft(emulator), 0);
         QCOMPARE(run.prompt.texts(), QStringList{Received});
+    }
+
+    // The clear names how many records the check read saw: the terminal removes those first
+    // ones of its log and keeps any made since; a count above what it holds is refused.
+    void clearRemovesOnlyTheCheckedRecords() {
+        EmulatorProcess emulator;
+        QVERIFY2(emulator.start(stateWith({record("1", "2011-03-05 08:30:05"),
+                                           record("2", "2011-03-05 08:31:00"),
+                                           record("3", "2011-03-05 08:32:00")})),
+                 qPrintable(emulator.errorText()));
+        Store store;
+        DeviceSession session;
+        QVERIFY(session.OpenSession(store.ethernet("A", "127.0.0.1", emulator.port())));
+        ByteVector wholeLog = NewByteVector(2);
+        PutByte(wholeLog, 0, 1);
+        QVERIFY(session.connection().SetDeviceData(
+            13, wholeLog, session.device(), TDeviceTools::ValueToBytes(QStringLiteral("2"), 3)));
+        QVERIFY(!session.connection().SetDeviceData(
+            13, wholeLog, session.device(), TDeviceTools::ValueToBytes(QStringLiteral("2"), 3)));
+        session.CloseSession();
+        emulator.stop();
+        const QJsonArray left = emulator.state().value("records").toArray();
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first().toObject().value("enroll_number").toString(), QStringLiteral("3"));
     }
 
     void refusals_data() {
@@ -227,6 +259,87 @@ private Q_SLOTS:
         QCOMPARE(recordsLeft(emulator), 500);
     }
 
+    // Records whose enrollment number no record line can hold (a line end that would forge a
+    // record, blanks and tabs that shift fields, an escape sequence, too many digits, none at
+    // all) are kept whole and escaped in hatali_kayit.txt with the terminal and the reason,
+    // reported in memo4, and never written into the record files; the good ones go through,
+    // and the terminal is cleared since every record is on disk.
+    void forgedRecordsKeptApart() {
+        const QString forged = QStringLiteral("7\r\n99999 05.03.2011 09:00:00 01 00  6.6.6.6\r\n7");
+        EmulatorProcess emulator;
+        QVERIFY2(emulator.start(stateWith(
+                     {record("1", "2011-03-05 08:30:05"), record(forged, "2011-03-05 09:00:00"),
+                      record("12 3", "2011-03-05 09:00:01"), record("4\t5", "2011-03-05 09:00:02"),
+                      record("\x1b[2J9", "2011-03-05 09:00:03"),
+                      record("1234567890123456789", "2011-03-05 09:00:04"),
+                      record("", "2011-03-05 09:00:05"), record("2", "2011-03-05 09:00:06")})),
+                 qPrintable(emulator.errorText()));
+        Store store;
+        DeviceSession session;
+        QVERIFY(session.OpenSession(store.ethernet("A", "127.0.0.1", emulator.port())));
+        Options chosen;
+        chosen.veriSil = true;
+        Run run;
+        run.received = AttendanceDownload(session, store.folder(), chosen)
+                           .run(run.prompt, run.memo4, run.progress);
+        QCOMPARE(run.received, 8);
+        const QStringList good{"00001 05.03.2011 08:30:05 01 00 127.0.0.1",
+                               "00002 05.03.2011 09:00:06 01 00 127.0.0.1"};
+        QCOMPARE(fileLines(store.path("veri.txt")), good);
+        QCOMPARE(fileLines(store.backupPath()), good);
+        const QString reason = QStringLiteral("sicil numarası en çok 18 rakamdan oluşmalı");
+        QCOMPARE(fileLines(store.path("yedek_selvanor/hatali_kayit.txt")),
+                 (QStringList{"127.0.0.1: " + reason +
+                                  ": \"7\\r\\n99999 05.03.2011 09:00:00 01 00  6.6.6.6\\r\\n7\" "
+                                  "05.03.2011 09:00:00 1 0",
+                              "127.0.0.1: " + reason + ": \"12 3\" 05.03.2011 09:00:01 1 0",
+                              "127.0.0.1: " + reason + ": \"4\\t5\" 05.03.2011 09:00:02 1 0",
+                              "127.0.0.1: " + reason + ": \"\\e[2J9\" 05.03.2011 09:00:03 1 0",
+                              "127.0.0.1: " + reason +
+                                  ": \"1234567890123456789\" 05.03.2011 09:00:04 1 0",
+                              "127.0.0.1: sicil numarası boş: \"\" 05.03.2011 09:00:05 1 0"}));
+        QCOMPARE(run.memo4.lines(),
+                 good + QStringList{"127.0.0.1 6 hatalı kayıt yedek_selvanor/hatali_kayit.txt "
+                                    "dosyasına ayrıldı; ilki: " +
+                                    reason +
+                                    ": \"7\\r\\n99999 05.03.2011 09:00:00 01 00  "
+                                    "6.6.6.6\\r\\n7\""});
+        QCOMPARE(run.prompt.texts(), QStringList{Received});
+        emulator.stop();
+        QCOMPARE(recordsLeft(emulator), 0);
+    }
+
+    // A terminal that answers dates it was not asked for: those records go to tarih_disi.txt,
+    // never into veri.txt as if they were in the range, and the user is told.
+    void recordsOutsideTheRangeKeptApart() {
+        EmulatorProcess emulator;
+        QJsonObject state =
+            stateWith({record("1", "1999-12-31 23:00:00"), record("2", "2011-03-05 08:30:05"),
+                       record("3", "2300-01-01 08:00:00")});
+        state.insert("faults", QJsonObject{{"every_date", true}});
+        QVERIFY2(emulator.start(state), qPrintable(emulator.errorText()));
+        Store store;
+        DeviceSession session;
+        QVERIFY(session.OpenSession(store.ethernet("A", "127.0.0.1", emulator.port())));
+        Options chosen;
+        chosen.veriSil = true;
+        Run run;
+        run.received = AttendanceDownload(session, store.folder(), chosen)
+                           .run(run.prompt, run.memo4, run.progress);
+        QCOMPARE(run.received, 3);
+        QCOMPARE(fileLines(store.path("veri.txt")),
+                 QStringList{"00002 05.03.2011 08:30:05 01 00 127.0.0.1"});
+        QCOMPARE(fileLines(store.path("yedek_selvanor/tarih_disi.txt")),
+                 (QStringList{"00001 31.12.1999 23:00:00 01 00 127.0.0.1",
+                              "00003 01.01.2300 08:00:00 01 00 127.0.0.1"}));
+        QCOMPARE(run.memo4.lines(),
+                 (QStringList{"00002 05.03.2011 08:30:05 01 00 127.0.0.1",
+                              "127.0.0.1 2 kayıt istenen tarihlerin dışında; "
+                              "yedek_selvanor/tarih_disi.txt dosyasına yazıldı"}));
+        emulator.stop();
+        QCOMPARE(recordsLeft(emulator), 0);
+    }
+
     // A record file that cannot be written: the terminal is not cleared, the user is told, and
     // the terminal is not left busy.
     void unwritableFileClearsNothing() {
@@ -234,7 +347,9 @@ private Q_SLOTS:
         QVERIFY2(emulator.start(stateWith({record("1", "2011-03-05 08:30:05")})),
                  qPrintable(emulator.errorText()));
         Store store;
-        QVERIFY(QFile::link("/dev/full", store.path("veri2.txt")));
+        // veri2.txt on a disk that is full: it cannot grow past what it holds.
+        const QByteArray earlier("00009 01.03.2011 08:00:00 01 00 127.0.0.1\r\n");
+        QVERIFY(writeFileBytes(store.path("veri2.txt"), earlier + earlier));
         DeviceSession session;
         QVERIFY(session.OpenSession(store.ethernet("A", "127.0.0.1", emulator.port())));
         Options chosen;
@@ -242,8 +357,12 @@ private Q_SLOTS:
         chosen.veriDosya2 = true;
         Run run;
         AttendanceDownload download(session, store.folder(), chosen);
-        QVERIFY_THROWS_EXCEPTION(RecordFileError,
-                                 download.run(run.prompt, run.memo4, run.progress));
+        {
+            const FileSizeLimit full(2 * earlier.size());
+            QVERIFY_THROWS_EXCEPTION(RecordFileError,
+                                     download.run(run.prompt, run.memo4, run.progress));
+        }
+        QCOMPARE(readFileBytes(store.path("veri2.txt")), earlier + earlier);
         QCOMPARE(run.prompt.texts(), QStringList{Received});
         QCOMPARE(fileLines(store.path("veri.txt")),
                  QStringList{"00001 05.03.2011 08:30:05 01 00 127.0.0.1"});

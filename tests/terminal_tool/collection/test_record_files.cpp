@@ -1,5 +1,7 @@
 #include "record_files.h"
 
+#include "file_size_limit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -135,25 +138,92 @@ private Q_SLOTS:
                                  RecordFiles(dir.path(), false, QDate(2011, 3, 1)));
     }
 
-    // A full disk: the error names the file and is raised at the latest by sync().
+    // A full disk: the error names the file and is raised at the latest by sync(); the
+    // lines before it stay whole.
     void fullDiskIsAnError() {
         QTemporaryDir dir;
-        QVERIFY(QFile::link("/dev/full", dir.filePath("veri.txt")));
+        QFile veri(dir.filePath("veri.txt"));
+        QVERIFY(veri.open(QIODevice::WriteOnly));
+        QVERIFY(veri.write("00001 05.03.2011 08:30:05 01 00 1.2.3.4\r\n") > 0);
+        veri.close();
         RecordFiles files(dir.path(), false, QDate(2011, 3, 1));
         files.lock();
         files.appendLine(QStringLiteral("a"));
         try {
+            const FileSizeLimit full(veri.size());
             files.sync();
             QFAIL("sync succeeded on a full disk");
         } catch (const RecordFileError& e) {
             QVERIFY(QString::fromUtf8(e.what()).contains(QStringLiteral("veri.txt")));
         }
+        QCOMPARE(contents(dir.filePath("veri.txt")),
+                 QByteArray("00001 05.03.2011 08:30:05 01 00 1.2.3.4\r\n"));
+    }
+
+    // Something other than a regular file in a record file's place: a FIFO would block open()
+    // for ever, a device would swallow the lines. Both are refused at once, naming the file.
+    void notARegularFileIsRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("character device") << "device";
+    }
+    void notARegularFileIsRefused() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("veri.txt");
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link("/dev/null", path));
+        try {
+            RecordFiles(dir.path(), false, QDate(2011, 3, 1));
+            QFAIL("opened");
+        } catch (const RecordFileError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("Kayıt dosyası düz bir dosya değil: ") + path);
+        }
+    }
+
+    // A file left ending in part of a line (a writer killed in write()) gets that line ended
+    // under the lock before anything is appended: the fragment stays a line of its own, no new
+    // record is glued to it, and the lock says so.
+    void unfinishedLineIsEnded_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<bool>("ended");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("empty file") << QByteArray() << false << QByteArray("x\r\n");
+        QTest::newRow("whole lines") << QByteArray("a\r\n") << false << QByteArray("a\r\nx\r\n");
+        QTest::newRow("half a line") << QByteArray("a\r\n01132 17.04.2024 21:34") << true
+                                     << QByteArray("a\r\n01132 17.04.2024 21:34\r\nx\r\n");
+        QTest::newRow("cut between CR and LF")
+            << QByteArray("a\r\nb\r") << true << QByteArray("a\r\nb\r\nx\r\n");
+        QTest::newRow("line ended by LF alone")
+            << QByteArray("a\n") << false << QByteArray("a\nx\r\n");
+    }
+    void unfinishedLineIsEnded() {
+        QFETCH(QByteArray, before);
+        QFETCH(bool, ended);
+        QFETCH(QByteArray, after);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("veri.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+        file.close();
+        RecordFile veri(path);
+        QCOMPARE(veri.lock(), ended);
+        veri.appendLine(QByteArray("x"));
+        veri.sync();
+        veri.unlock();
+        QCOMPARE(contents(path), after);
     }
 
     void outOfRangeLinesKept() {
         QTemporaryDir dir;
-        appendOutOfRangeLines(dir.path(), {QStringLiteral("x 01.01.2009"), QStringLiteral("y")});
-        appendOutOfRangeLines(dir.path(), {QStringLiteral("z")});
+        QCOMPARE(appendOutOfRangeLines(dir.path(),
+                                       {QStringLiteral("x 01.01.2009"), QStringLiteral("y")}),
+                 QStringList());
+        QCOMPARE(appendOutOfRangeLines(dir.path(), {QStringLiteral("z")}), QStringList());
         QCOMPARE(contents(dir.filePath("yedek_selvanor/tarih_disi.txt")),
                  QByteArray("x 01.01.2009\r\ny\r\nz\r\n"));
     }

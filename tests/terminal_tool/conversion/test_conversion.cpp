@@ -220,6 +220,26 @@ private Q_SLOTS:
                                          << "5"
                                          << "05.03.2011T08:30:00"
                                          << "geçerli değil";
+        QTest::newRow("letter O in the year") << "1"
+                                              << "5"
+                                              << "05.03.2O11 08:30:00"
+                                              << "geçerli değil";
+        QTest::newRow("negative year") << "1"
+                                       << "5"
+                                       << "05.03.-201 08:30:00"
+                                       << "geçerli değil";
+        QTest::newRow("line end in the year") << "1"
+                                              << "5"
+                                              << "05.03.20\r\n1 08:30:00"
+                                              << "\"05.03.20\\r\\n1 08:30:00\" geçerli değil";
+        QTest::newRow("year 0000") << "1"
+                                   << "5"
+                                   << "05.03.0000 08:30:00"
+                                   << "geçerli değil";
+        QTest::newRow("letter in the minutes") << "1"
+                                               << "5"
+                                               << "05.03.2011 08:3O:00"
+                                               << "geçerli değil";
         QTest::newRow("more after the time") << "1"
                                              << "5"
                                              << "05.03.2011 08:30:00 x"
@@ -362,6 +382,12 @@ private Q_SLOTS:
         QTest::newRow("CSV, no user")
             << "nouser.csv" << title + "1,1,,A,0,1,0,1,05.03.2011 08:30:00\r\n"
             << false << "Satır 2: 3. sütunda sicil numarası yok" << none;
+        QTest::newRow("CSV, a year that is not digits refuses the whole file")
+            << "year.csv"
+            << title + "1,1,5,A,0,1,0,1,05.03.2011 08:30:00\r\n1,1,6,B,0,1,0,1,05.03.2O11 "
+                       "08:31:00\r\n"
+            << false << "Satır 3: 9. sütundaki tarih-saat \"05.03.2O11 08:31:00\" geçerli değil"
+            << QStringList{QStringLiteral("00005 05.03.2011 08:30:00 01")};
         QTest::newRow("CSV, open quote")
             << "quote.csv" << title + "1,1,\"5,A,0,1,0,1,05.03.2011 08:30:00\r\n"
             << false << "tırnak kapanmıyor" << earlier;

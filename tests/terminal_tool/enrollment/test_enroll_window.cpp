@@ -62,10 +62,12 @@ private Q_SLOTS:
         QCOMPARE(f.cbbFingerNo->currentText(), QStringLiteral("0"));
         QCOMPARE(f.cbbPrivilege->currentText(), QStringLiteral("User"));
         QCOMPARE(f.cbbPrivilege->itemText(4), QStringLiteral("Customer"));
-        QCOMPARE(f.cbbUserEnable->currentText(), QStringLiteral("No"));
+        QCOMPARE(f.cbbUserEnable->currentText(), QStringLiteral("Hayır"));
         QCOMPARE(f.cbbLockControl->currentIndex(), -1);
-        QCOMPARE(f.cbbLockControl->itemText(3), QStringLiteral("lock 1 & 2"));
-        QCOMPARE(f.cbbValidPeriod->currentText(), QStringLiteral("No"));
+        QCOMPARE(f.cbbLockControl->itemText(3), QStringLiteral("Kilit 1 ve 2"));
+        QCOMPARE(f.cbbValidPeriod->currentText(), QStringLiteral("Hayır"));
+        QCOMPARE(f.btnGetUserName->text(), QStringLiteral("Oku"));
+        QCOMPARE(f.btnExtInfoSet->text(), QStringLiteral("Yaz"));
         QCOMPARE(f.dtpStartDate->dateTime(), QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
         QCOMPARE(f.dtpEndDate->dateTime(), QDateTime(QDate(2099, 12, 31), QTime(0, 0)));
         QCOMPARE(f.dtpStartDate->displayFormat(), QStringLiteral("yyyy-MM-dd HH:mm"));
@@ -112,8 +114,8 @@ private Q_SLOTS:
         QCOMPARE(w.form.edtCardID->text(), QStringLiteral("998877"));
         QCOMPARE(w.form.edtUserName->text(), QStringLiteral("Şule"));
         QCOMPARE(w.form.edtDeptID->text(), QStringLiteral("3"));
-        QCOMPARE(w.form.cbbUserEnable->currentText(), QStringLiteral("Yes"));
-        QCOMPARE(w.form.cbbValidPeriod->currentText(), QStringLiteral("Yes"));
+        QCOMPARE(w.form.cbbUserEnable->currentText(), QStringLiteral("Evet"));
+        QCOMPARE(w.form.cbbValidPeriod->currentText(), QStringLiteral("Evet"));
         QCOMPARE(w.form.cbbLockControl->currentIndex(), 0);
         QCOMPARE(w.form.dtpEndDate->date(), QDate(2030, 12, 31));
         QCOMPARE(w.form.edtDN->text(), QStringLiteral(" 5 "));

@@ -224,6 +224,50 @@ private Q_SLOTS:
         QCOMPARE(after.value("comm_status").toInt(), 0);
     }
 
+    // A CRC-correct file whose last user the terminal could not take (or that would break the
+    // memo lines) writes no user at all: the whole file is checked before the first write.
+    void sendAllChecksEveryUserFirst_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("fingerprint bits without templates")
+            << "fingers"
+            << "\"5\" cihaza yazılamaz: parmak izi verisi eksik";
+        QTest::newRow("number holding a line end")
+            << "number"
+            << "\"5\\r\\n6\" cihaza yazılamaz: sicil numarası boşluk ya da denetim";
+        QTest::newRow("name with a line end")
+            << "name"
+            << "\"5\" cihaza yazılamaz: adı denetim karakteri içeriyor";
+    }
+    void sendAllChecksEveryUserFirst() {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        UserPtr bad = fileUser("5", "Beş");
+        if (fault == QLatin1String("fingers"))
+            bad->Enrolls.front().EnrollKinds = 0b11;
+        else if (fault == QLatin1String("number"))
+            bad->EnrollNumber = "5\r\n6";
+        else
+            bad->UserName = "Beş\r\n6 Sahte";
+        QTemporaryDir dir;
+        const QString backup = dir.filePath("allenroll.fpt");
+        QVERIFY(CoEnrollFile()->SaveAllEnrolls(backup,
+                                               {fileUser("1", "Bir"), fileUser("2", "İki"),
+                                                fileUser("3", "Üç"), fileUser("4", "Dört"), bad}));
+        EmulatorProcess emulator;
+        DeviceSession session;
+        QVERIFY(startAndConnect(emulator, session, stateWith({})));
+        Page page;
+        QVERIFY(!page.transfer(session).sendAll(backup));
+        QCOMPARE(page.prompt.texts().size(), 1);
+        QVERIFY2(page.prompt.texts().first().contains(reason),
+                 qPrintable(page.prompt.texts().first()));
+        const QJsonObject after = emulator.state();
+        QVERIFY(userIn(after, "1").isEmpty());
+        QVERIFY(userIn(after, "4").isEmpty());
+        QCOMPARE(after.value("comm_status").toInt(), 0);
+    }
+
     void listings_data() {
         QTest::addColumn<QString>("which"); // "all" or a user number for the one-user listing
         QTest::addColumn<QString>("refuse");

@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,6 +106,84 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
                                  registry.insert(terminal("Merkez", number, port)));
         QVERIFY(registry.list().isEmpty());
+    }
+
+    // Texts that end up in record lines and memo lines: the Ip column (the last field of every
+    // normal line, also for serial and USB rows) holds no blank or control character, the
+    // other texts no control character. The refusal shows the value escaped.
+    void lineTextsRefused_data() {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Ip with a line end")
+            << "ip"
+            << "1.2.3.4\r\n99999 05.03.2011 09:00:00 01 00  6.6.6.6"
+            << "'1.2.3.4\\r\\n99999 05.03.2011 09:00:00 01 00  6.6.6.6' Ip";
+        QTest::newRow("Ip with a blank") << "ip"
+                                         << "1.2.3.4 5"
+                                         << "'1.2.3.4 5' Ip";
+        QTest::newRow("Ip with a tab") << "ip"
+                                       << "1.2.3.4\t5"
+                                       << "'1.2.3.4\\t5' Ip";
+        QTest::newRow("name with ESC") << "name"
+                                       << "Mer\x1b[2Jkez"
+                                       << "'Mer\\e[2Jkez' Terminal";
+        QTest::newRow("port with a line end") << "comPort"
+                                              << "/dev/ttyS0\nx"
+                                              << "'/dev/ttyS0\\nx' ComPort";
+    }
+    void lineTextsRefused() {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY(TerminalRegistry::createStore(folderOf(dir), &error));
+        TerminalRegistry registry(folderOf(dir) + "Data.db");
+        TerminalRecord row = terminal("Merkez", "1", "5005");
+        if (column == QLatin1String("ip"))
+            row.ip = value;
+        else if (column == QLatin1String("name"))
+            row.name = value;
+        else
+            row.comPort = value;
+        try {
+            registry.insert(row);
+            QFAIL("stored");
+        } catch (const std::runtime_error& e) {
+            QVERIFY2(QString::fromUtf8(e.what()).startsWith(shown), e.what());
+        }
+        QVERIFY(registry.list().isEmpty());
+    }
+
+    // A Data.db whose Terminal is not a table (a recursive view would run for ever and fill the
+    // temporary folder) or that has none is refused at once with a Turkish reason.
+    void foreignDataDbRefused_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("recursive view")
+            << "create view Terminal as with recursive n(x) as (select 1 union all select x + 1 "
+               "from n) select x as ID from n";
+        QTest::newRow("no Terminal table") << "create table Other (x)";
+    }
+    void foreignDataDbRefused() {
+        QFETCH(QString, statement);
+        QTemporaryDir dir;
+        const QString path = folderOf(dir) + "Data.db";
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "make");
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(statement));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("make");
+        try {
+            TerminalRegistry registry(path);
+            QFAIL("opened");
+        } catch (const std::runtime_error& e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains("bir terminal listesi değil"), e.what());
+        }
     }
 
     void valuesStoredTrimmed() {

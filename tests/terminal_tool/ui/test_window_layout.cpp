@@ -3,6 +3,7 @@
 // inside its window (or inside the scrolled content it belongs to) and gets at least the room
 // its text needs.
 
+#include "app_shell.h"
 #include "scripted_prompt.h"
 #include "tenrollform.h"
 #include "terminal_registry.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -61,6 +63,11 @@ void verifyFits(QWidget& window) {
     QTest::qWait(0);
     QVERIFY2(window.width() <= room.width() && window.height() <= room.height(),
              qPrintable(QStringLiteral("%1x%2").arg(window.width()).arg(window.height())));
+    // The program's icon and a "Yardım" menu on every window.
+    QVERIFY(!window.windowIcon().isNull());
+    const QMenuBar* menus = window.findChild<QMenuBar*>();
+    QVERIFY(menus && !menus->actions().isEmpty());
+    QCOMPARE(menus->actions().last()->text(), QStringLiteral("Yardım"));
     // The title bar shows the whole caption next to its icon and buttons.
     QVERIFY(window.width() >= window.fontMetrics().horizontalAdvance(window.windowTitle()) + 120);
     for (QWidget* control : window.findChildren<QWidget*>()) {
@@ -111,10 +118,15 @@ struct Windows {
 class TestWindowLayout : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() {
+        setupWindowProgram(*qApp, programIcon(QColor(0x1f, 0x5f, 0xa8), QStringLiteral("R")));
+    }
+
     void mainWindow_data() {
         QTest::addColumn<int>("page");
         QTest::newRow("Standart Veri Aktarımı") << 0;
         QTest::newRow("Toplu Veri Aktarımı") << 1;
+        QTest::newRow("Son aktarımlar") << 2;
     }
     void mainWindow() {
         QFETCH(int, page);

@@ -1,0 +1,287 @@
+// SelvanoR's windows driven as a user drives them, with the real message boxes pressed (the
+// window prompt, as the program makes it): no box ends the program, the secondary windows give
+// the main window back as it was, and the buttons are free when a closing result shows.
+
+#include "../enrollment/enroll_fixture.h"
+#include "app_shell.h"
+#include "device_error.h"
+#include "modal_answerer.h"
+#include "tenrollform.h"
+#include "terminal_registry.h"
+#include "tfrmdm.h"
+#include "tfrmgiris.h"
+#include "tfrmyeni.h"
+#include "tfrmzil.h"
+#include "widget_prompt.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using namespace enroll_test;
+
+namespace {
+
+// Notes a request to end the program: what closing the last visible window posts.
+class QuitWatch : public QObject {
+public:
+    QuitWatch() { qApp->installEventFilter(this); }
+    ~QuitWatch() override { qApp->removeEventFilter(this); }
+    bool quitRequested = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == qApp && event->type() == QEvent::Quit) {
+            quitRequested = true;
+            return true; // the test goes on to look at the windows
+        }
+        return false;
+    }
+};
+
+const QList<TerminalUser> kUsers = {
+    {"3", "Üç", 1, "", "", {0}},
+    {"4", "Dört", 1, "", "", {}},
+    {"5", "Beş", 1, "", "", {}},
+};
+
+// The program's windows on a program folder whose one terminal is an emulator, connected with
+// "BAGLAN".
+struct Program {
+    QTemporaryDir dir;
+    QString folder = dir.path() + QLatin1Char('/');
+    EmulatorProcess emulator;
+    WidgetPrompt prompt{nullptr, Tfrmgiris::title()};
+    std::unique_ptr<TfrmDM> dm;
+    std::unique_ptr<Tfrmgiris> main;
+    Tfrmyeni* editor = nullptr;
+    TEnrollForm* enrollForm = nullptr;
+    Tfrmzil* bellForm = nullptr;
+    ModalAnswerer answerer;
+    QuitWatch quit;
+
+    bool start(const QJsonObject& state, const EmulatorOptions& options = {}) {
+        if (!TerminalRegistry::createStore(folder, nullptr) || !emulator.start(state, options))
+            return false;
+        TerminalRegistry(folder + QStringLiteral("Data.db")).insert(emulatorRow(emulator));
+        dm = std::make_unique<TfrmDM>(folder);
+        main = std::make_unique<Tfrmgiris>(*dm, prompt, folder);
+        main->FormCreate();
+        editor = new Tfrmyeni(*main);
+        enrollForm = new TEnrollForm(*main);
+        bellForm = new Tfrmzil(*main);
+        main->setWindows(editor, enrollForm, bellForm);
+        answerer.leaveOpen(editor);
+        answerer.leaveOpen(enrollForm);
+        answerer.leaveOpen(bellForm);
+        main->show();
+        main->BitBtn4->click();
+        return QTest::qWaitFor([&] { return main->BitBtn4->text() == "BAGLANTI_KES"; }, 20000);
+    }
+    // Presses opener, which shows a secondary window modally; act runs while it is open and the
+    // window is closed afterwards, as the user closes it. All of it runs in the application's
+    // event loop, as in the program: only there does a closing window end the program.
+    void inWindow(QPushButton* opener, QDialog* window, const std::function<void()>& act) {
+        QTimer::singleShot(0, opener, [opener, window, act] {
+            QTimer::singleShot(0, window, [window, act] {
+                act();
+                window->close();
+            });
+            opener->click();
+            QCoreApplication::exit(0);
+        });
+        QCoreApplication::exec();
+    }
+    // The program still runs with the main window shown again and the secondary ones closed.
+    bool stillRunning() const {
+        return !quit.quitRequested && main->isVisible() && !editor->isVisible() &&
+               !enrollForm->isVisible() && !bellForm->isVisible();
+    }
+};
+
+bool settle(const TEnrollForm& form) {
+    return QTest::qWaitFor([&] { return !form.isBusy(); }, 20000);
+}
+
+} // namespace
+
+class TestRealDialogs : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        setupWindowProgram(*qApp, programIcon(QColor(0x1f, 0x5f, 0xa8), QStringLiteral("R")));
+    }
+
+    // The bell window's messages, pressed with OK.
+    void bellWindow_data() {
+        QTest::addColumn<bool>("readFirst");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("send on a fresh window") << false << "HATA!!!! yüklenemedi....";
+        QTest::newRow("read, then send") << true << "Zil saatleri yüklendi";
+    }
+    void bellWindow() {
+        QFETCH(bool, readFirst);
+        QFETCH(QString, result);
+        Program p;
+        QVERIFY(p.start(EmulatorProcess::defaultState()));
+        Tfrmzil* bells = p.bellForm;
+        const auto waitIdle = [] {
+            return QTest::qWaitFor([] { return runningBackgroundWork() == 0; }, 20000);
+        };
+        p.inWindow(p.main->BitBtn9, bells, [&] {
+            if (readFirst) {
+                bells->Button1->click();
+                QVERIFY(waitIdle());
+            }
+            bells->Button2->click();
+            QVERIFY(waitIdle());
+        });
+        QVERIFY(p.stillRunning());
+        QVERIFY2(p.answerer.seen().contains(Tfrmgiris::title() + ": " + result),
+                 qPrintable(p.answerer.seen().join('\n')));
+    }
+
+    // A message on each page of the enrollment window, pressed with OK.
+    void enrollWindow_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("TÜM DATA, send without a backup") << 0 << "btnSetAllEnrollData"
+                                                         << "Önce cihazdan tüm datayı alınız....";
+        QTest::newRow("TEK DATA, password read") << 1 << "btnReadPwd"
+                                                 << "get Password: Fail";
+    }
+    void enrollWindow() {
+        QFETCH(int, page);
+        QFETCH(QString, button);
+        QFETCH(QString, result);
+        Program p;
+        QVERIFY(p.start(stateWith(kUsers)));
+        TEnrollForm* form = p.enrollForm;
+        form->edtDN->setText("9");
+        p.inWindow(p.main->BitBtn10, form, [&] {
+            form->PageControl1->setCurrentIndex(page);
+            (button == "btnSetAllEnrollData" ? form->btnSetAllEnrollData : form->btnReadPwd)
+                ->click();
+            QVERIFY(settle(*form));
+        });
+        QVERIFY(p.stillRunning());
+        QCOMPARE(p.answerer.seen(), QStringList{Tfrmgiris::title() + ": " + result});
+    }
+
+    // One refused write in the middle: its message is pressed, the later users are written and
+    // the terminal is idle again.
+    void sendAllWithRefusedWrite() {
+        Program p;
+        QVERIFY(p.start(stateWith({}),
+                        EmulatorOptions{"sdk", false, {"--refuse", "set_user_data:1:4"}}));
+        std::vector<UserPtr> users;
+        for (const char* number : {"3", "4", "5"}) {
+            UserPtr u = CoUserExt();
+            u->EnrollNumber = number;
+            u->Enrolls.front().EnrollNumber = number;
+            users.push_back(u);
+        }
+        QVERIFY(CoEnrollFile()->SaveAllEnrolls(p.folder + "allenroll.fpt", users));
+        p.inWindow(p.main->BitBtn10, p.enrollForm, [&] {
+            p.enrollForm->btnSetAllEnrollData->click();
+            QVERIFY(settle(*p.enrollForm));
+        });
+        QVERIFY(p.stillRunning());
+        QCOMPARE(p.answerer.seen(), QStringList{Tfrmgiris::title() + ": set all enroll data fail"});
+        const QJsonObject after = p.emulator.state();
+        QVERIFY(!userIn(after, "3").isEmpty());
+        QVERIFY(userIn(after, "4").isEmpty());
+        QVERIFY(!userIn(after, "5").isEmpty());
+        QCOMPARE(after.value("comm_status").toInt(), 0);
+    }
+
+    // User number 0 names every user: the question says how many, and No keeps them all.
+    void deleteUserZero_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<int>("usersLeft");
+        QTest::newRow("answered No") << false << 3;
+        QTest::newRow("answered Yes") << true << 0;
+    }
+    void deleteUserZero() {
+        QFETCH(bool, yes);
+        QFETCH(int, usersLeft);
+        Program p;
+        QVERIFY(p.start(stateWith(kUsers)));
+        p.answerer.press(yes ? QMessageBox::Yes : QMessageBox::No);
+        p.enrollForm->edtDN->setText(" 0 ");
+        p.inWindow(p.main->BitBtn10, p.enrollForm, [&] {
+            p.enrollForm->PageControl1->setCurrentIndex(1);
+            p.enrollForm->btnClearUser->click();
+            QVERIFY(settle(*p.enrollForm));
+        });
+        QVERIFY(p.stillRunning());
+        QStringList expected{"UYARI: Kullanıcı ID 0, terminaldeki TÜM kullanıcıları seçer: 3 "
+                             "kullanıcı parmak izi, kart ve şifreleriyle birlikte terminalden "
+                             "silinecek. Devam edilsin mi?"};
+        if (yes)
+            expected << Tfrmgiris::title() +
+                            ": Terminaldeki tüm kullanıcılar (3 kullanıcı) silindi.";
+        QCOMPARE(p.answerer.seen(), expected);
+        QCOMPARE(p.emulator.state().value("users").toArray().size(), usersLeft);
+    }
+
+    // The editor's warning pressed, then the editor closed with its button and with the
+    // window's close.
+    void editor_data() {
+        QTest::addColumn<bool>("byButton");
+        QTest::newRow("Kapat") << true;
+        QTest::newRow("title bar") << false;
+    }
+    void editor() {
+        QFETCH(bool, byButton);
+        Program p;
+        QVERIFY(p.start(EmulatorProcess::defaultState()));
+        p.inWindow(p.main->BitBtn1, p.editor, [&] {
+            p.editor->BitBtn2->click(); // no name: the warning
+            if (byButton)
+                p.editor->Button1->click();
+        });
+        QVERIFY(p.stillRunning());
+        QCOMPARE(p.answerer.seen(), QStringList{"UYARI: Terminal Adını Giriniz."});
+    }
+
+    // The closing result shows over free buttons; standard buttons speak Turkish; a failure of
+    // the link reads in Turkish.
+    void mainWindow() {
+        Program p;
+        QVERIFY(p.start(EmulatorProcess::defaultState()));
+        QStringList freeAtBox;
+        p.answerer.beforeAnswer([&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            freeAtBox << QStringLiteral("%1 %2 %3")
+                             .arg(p.main->BitBtn4->isEnabled())
+                             .arg(p.main->BitBtn5->isEnabled())
+                             .arg(box && box->buttons().size() == 1 ? box->buttons().first()->text()
+                                                                    : QString());
+        });
+        p.main->BitBtn5->click();
+        QVERIFY(p.answerer.waitForAnswered(1, 20000));
+        QCOMPARE(p.answerer.seen(),
+                 QStringList{Tfrmgiris::title() + ": Cihazdan alınacak veri yok."});
+        QCOMPARE(freeAtBox, QStringList{"1 1 Tamam"});
+
+        // As after a bulk run, which leaves the link closed.
+        QVERIFY(QTest::qWaitFor([] { return runningBackgroundWork() == 0; }, 20000));
+        p.main->session().CloseSession();
+        p.main->BitBtn7->click();
+        QVERIFY(p.answerer.waitForAnswered(2, 20000));
+        QCOMPARE(p.answerer.seen().last(),
+                 Tfrmgiris::title() + ": " +
+                     DeviceError(DeviceError::Kind::Io, QString()).userText());
+        QVERIFY(p.stillRunning());
+    }
+};
+
+QTEST_MAIN(TestRealDialogs)
+#include "test_real_dialogs.moc"
