@@ -25,6 +25,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 
 using cardpush::Tfrmgiris;
 using Kind = ScriptedPrompt::Kind;
@@ -42,6 +43,22 @@ QStringList titles(const QAbstractItemModel* model) {
 int contentWidth(const QAbstractItemView* grid, int column) {
     return grid->sizeHintForColumn(column);
 }
+
+// The main window over db in a folder of its own, the settings written before it starts.
+class OwnWindow {
+public:
+    explicit OwnWindow(const PdksTestDb& db) {
+        db.writeSettingsIni(dir_.path());
+        window_.emplace(dm_, dir_.path() + "/", &prompt);
+    }
+    Tfrmgiris& window() { return *window_; }
+    ScriptedPrompt prompt;
+
+private:
+    TfrmDMMYSQL dm_;
+    QTemporaryDir dir_;
+    std::optional<Tfrmgiris> window_;
+};
 
 } // namespace
 
@@ -276,11 +293,9 @@ void TestCardpushWindows::settingsFromTheMenu() {
 
 void TestCardpushWindows::terminalDefinitionGrid() {
     const PdksTestDb db = PdksTestDb::fromFixture().freshDatabase("pdks_windows_terminals");
-    QTemporaryDir dir;
-    db.writeSettingsIni(dir.path());
-    TfrmDMMYSQL dm;
-    ScriptedPrompt prompt;
-    Tfrmgiris w(dm, dir.path() + "/", &prompt);
+    OwnWindow own(db);
+    Tfrmgiris& w = own.window();
+    ScriptedPrompt& prompt = own.prompt;
     cardpush::TfrmTerminalTanimlama& t = *w.frmTerminalTanimlama;
     QCOMPARE(t.windowTitle(), "Terminal Tanımlama");
     t.show();
@@ -329,11 +344,9 @@ void TestCardpushWindows::terminalDefinitionGrid() {
 
 void TestCardpushWindows::definitionWindowFromTheMenu() {
     const PdksTestDb db = PdksTestDb::fromFixture().freshDatabase("pdks_windows_menu");
-    QTemporaryDir dir;
-    db.writeSettingsIni(dir.path());
-    TfrmDMMYSQL dm;
-    ScriptedPrompt prompt;
-    Tfrmgiris w(dm, dir.path() + "/", &prompt);
+    OwnWindow own(db);
+    Tfrmgiris& w = own.window();
+    ScriptedPrompt& prompt = own.prompt;
     w.show();
     QCOMPARE(w.DBGrid1->model()->rowCount(), 2);
     bool mainHidden = false;
@@ -365,12 +378,10 @@ void TestCardpushWindows::escapeDropsANewRow() {
     QFETCH(int, startRow);
     QFETCH(QString, typed);
     const PdksTestDb db = PdksTestDb::fromFixture().freshDatabase("pdks_windows_escape");
-    QTemporaryDir dir;
-    db.writeSettingsIni(dir.path());
     const QByteArray table = db.client("select * from terminaller order by id;");
-    TfrmDMMYSQL dm;
-    ScriptedPrompt prompt;
-    Tfrmgiris w(dm, dir.path() + "/", &prompt);
+    OwnWindow own(db);
+    Tfrmgiris& w = own.window();
+    ScriptedPrompt& prompt = own.prompt;
     cardpush::TfrmTerminalTanimlama& t = *w.frmTerminalTanimlama;
     t.show();
     QAbstractItemModel* grid = t.DBGrid3->model();
@@ -395,11 +406,9 @@ void TestCardpushWindows::escapeDropsANewRow() {
 
 void TestCardpushWindows::refusedRowKeepsTheCursor() {
     const PdksTestDb db = PdksTestDb::fromFixture().freshDatabase("pdks_windows_refused");
-    QTemporaryDir dir;
-    db.writeSettingsIni(dir.path());
-    TfrmDMMYSQL dm;
-    ScriptedPrompt prompt;
-    Tfrmgiris w(dm, dir.path() + "/", &prompt);
+    OwnWindow own(db);
+    Tfrmgiris& w = own.window();
+    ScriptedPrompt& prompt = own.prompt;
     cardpush::TfrmTerminalTanimlama& t = *w.frmTerminalTanimlama;
     t.show();
     QAbstractItemModel* grid = t.DBGrid3->model();
@@ -434,11 +443,9 @@ void TestCardpushWindows::closingDuringARunStopsIt() {
                   "CommPassword, cihaztipi, secim) values ('01', 'Norvi', '127.0.0.1', '%1', "
                   "'1', '0', 'SelvanoNorvi', 1);")
                   .arg(norvi.port()));
-    QTemporaryDir dir;
-    db.writeSettingsIni(dir.path());
-    TfrmDMMYSQL dm;
-    ScriptedPrompt prompt;
-    Tfrmgiris w(dm, dir.path() + "/", &prompt);
+    OwnWindow own(db);
+    Tfrmgiris& w = own.window();
+    ScriptedPrompt& prompt = own.prompt;
     w.show();
     QCOMPARE(w.kayitsayisi->text(), "40");
     w.RadioButton2->setChecked(true);
@@ -473,11 +480,8 @@ void TestCardpushWindows::windowFitsSmallDesktops() {
     const PdksTestDb db = PdksTestDb::fromFixture().freshDatabase("pdks_windows_layout");
     db.client("update terminaller set ad='Yemekhane Önü Personel Girişi Turnikesi Kart Okuyucusu' "
               "where kod='02';");
-    QTemporaryDir dir;
-    db.writeSettingsIni(dir.path());
-    TfrmDMMYSQL dm;
-    ScriptedPrompt prompt;
-    Tfrmgiris w(dm, dir.path() + "/", &prompt);
+    OwnWindow own(db);
+    Tfrmgiris& w = own.window();
     w.show();
     const QSize least = w.minimumSizeHint();
     QVERIFY2(least.width() <= room.width() && least.height() <= room.height(),

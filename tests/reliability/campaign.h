@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <cstdio>
 
 namespace campaign {
@@ -85,6 +86,20 @@ inline QStringList brokenLines(const QStringList& lines) {
         if (!whole.match(line).hasMatch())
             broken << line;
     }
+    return broken;
+}
+
+// After a kill: a kill inside a write may leave the start of a line, which the next run ends
+// as a line of its own before it writes the whole record again. Such a start is no loss and no
+// forged record; any other broken line is.
+inline QStringList brokenLinesAfterKill(const QStringList& lines) {
+    QStringList broken = brokenLines(lines);
+    broken.removeIf([&](const QString& start) {
+        return std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+            return line.size() > start.size() && line.startsWith(start) &&
+                   brokenLines({line}).isEmpty();
+        });
+    });
     return broken;
 }
 

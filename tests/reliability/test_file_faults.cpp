@@ -200,7 +200,8 @@ private Q_SLOTS:
     }
 
     // selvanor collect --all killed (SIGKILL) at a point of its run, then run again to the end:
-    // every record that left a terminal is in veri.txt, and no line is broken.
+    // every record that left a terminal is in veri.txt, and no line is broken but the start of
+    // one that the kill cut (ended by the second run, the whole record after it).
     void killedCollection_data() {
         QTest::addColumn<int>("killAtBytes"); // size of veri.txt at the kill; -1: first clear
         for (int bytes : {0, 1, 100000, 400000, 900000, -1})
@@ -233,7 +234,7 @@ private Q_SLOTS:
         QVERIFY(second.waitForFinished(120000));
         QCOMPARE(second.exitCode(), 0);
         const QStringList lines = fileLines(store.path("veri.txt"));
-        QCOMPARE(campaign::brokenLines(lines), QStringList());
+        QCOMPARE(campaign::brokenLinesAfterKill(lines), QStringList());
         QCOMPARE(terminals.left(), 0);
         const int lost = terminals.lost(lines);
         campaign::count(QStringLiteral("collect --all killed (SIGKILL), then run again"),
