@@ -4,41 +4,12 @@
 // (TNorviControl) and the emulator; the bytes are laid down in docs/protocol.md, "Control family".
 
 #include "byte_vector.h"
+#include "protocol_codes.h"
 
 #include <QString>
 #include <optional>
 
 namespace control {
-
-// Frame commands of the control family.
-enum Command : std::uint8_t {
-    CmdLink = 0xC1,       // log-in: machine number in the frame, password in the payload
-    CmdSetEnabled = 0xC2, // payload: flag
-    CmdWrite = 0xC3,      // payload: WriteRequest
-    CmdRemove = 0xC4,     // payload: RemoveRequest
-    CmdUnlink = 0xC5,     // polite end of the link
-};
-
-// Backup numbers of the credentials the terminals keep besides fingerprints.
-constexpr qint32 BackupCard = 11;
-constexpr qint32 BackupPassword = 15;
-
-// Failure codes that ReadLastError reports. Codes 1-7 come from the terminal in a refusal
-// answer; 20 and above are found by the client itself.
-enum ErrorCode : qint32 {
-    ErrNone = 0,
-    ErrLoginRefused = 1,   // wrong machine number or communication password
-    ErrNotWriteMode = 2,   // a write while the terminal is in normal operation
-    ErrNoSuchEnroll = 3,   // removal of a credential the terminal does not hold
-    ErrBadBackup = 4,      // backup number other than 11 and 15
-    ErrBadValue = 5,       // enrollment number below 1, or a password value that is not one
-    ErrWrongMachine = 6,   // machine number that is not the linked terminal's
-    ErrRefused = 7,        // the terminal refused the operation
-    ErrNotLinked = 20,     // no link open
-    ErrConnectFailed = 21, // the terminal could not be reached
-    ErrLinkLost = 22,      // the link broke, timed out or carried a malformed answer
-    ErrProtocol = 23,      // an answer the control does not understand
-};
 
 // English text of a code, for logs and documentation.
 QString errorText(qint32 code);

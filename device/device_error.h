@@ -3,6 +3,7 @@
 // (a false result is the terminal's normal refusal and is not an error).
 
 #include <QString>
+#include <cstring>
 #include <stdexcept>
 
 class DeviceError : public std::runtime_error {
@@ -14,13 +15,28 @@ public:
     // serial port without permission), so the cause can be told to the administrator.
     DeviceError(Kind kind, const QString& text, int errorNumber = 0)
         : std::runtime_error(text.toStdString()), kind_(kind), errorNumber_(errorNumber) {}
+    // reason: why, as a Turkish phrase, where no system call failed.
+    DeviceError(Kind kind, const QString& text, const QString& reason)
+        : std::runtime_error(text.toStdString()), kind_(kind), reason_(reason) {}
 
     Kind kind() const { return kind_; }
     // The English text, for logs and the wire log.
     QString text() const { return QString::fromStdString(what()); }
     int errorNumber() const { return errorNumber_; }
-    // The sentence a user sees, in Turkish, for each kind of failure.
+    // Why, if known: the given reason, or the system's own words for errorNumber.
+    QString reason() const {
+        if (!reason_.isEmpty() || errorNumber_ == 0)
+            return reason_;
+        return QString::fromLocal8Bit(std::strerror(errorNumber_));
+    }
+    // The sentence a user sees, in Turkish, for each kind of failure, with the reason if known.
     QString userText() const {
+        const QString why = reason();
+        return why.isEmpty() ? kindText() : kindText() + QStringLiteral(" (") + why + ')';
+    }
+
+private:
+    QString kindText() const {
         switch (kind_) {
         case Kind::Io:
             return QStringLiteral("Terminal bağlantısı koptu veya kurulamadı.");
@@ -40,7 +56,7 @@ public:
         return QString();
     }
 
-private:
     Kind kind_;
     int errorNumber_ = 0;
+    QString reason_;
 };

@@ -2,6 +2,7 @@
 
 #include "prompt.h"
 #include "text_escape.h"
+#include "transport.h"
 
 #include <QDir>
 
@@ -36,6 +37,32 @@ bool sendStatus(DeviceSession& session, ByteVector& extraProperty, int status) {
 }
 
 } // namespace
+
+std::unique_ptr<Transport> openTransport(const IDevice& device) {
+    const int timeoutMs = device.TimeoutMs > 0 ? device.TimeoutMs : 5000;
+    switch (device.ConnectionKind) {
+    case 1:
+        return openTcpTransport(device.IpAddress, device.NetworkPort, timeoutMs);
+    case 0:
+    case 2:
+        return openSerialTransport(device.SerialPortName,
+                                   device.BaudRate > 0 ? device.BaudRate : 9600);
+    default:
+        throw DeviceError(DeviceError::Kind::Io, QStringLiteral("no connection kind set"));
+    }
+}
+
+int connectDevice(TDeviceConnection& connection, IDevice& device, QString* reason) {
+    std::unique_ptr<Transport> transport;
+    try {
+        transport = openTransport(device);
+    } catch (const DeviceError& e) {
+        if (reason)
+            *reason = e.text();
+        return connection.OpenConnection(device, e);
+    }
+    return connection.OpenConnection(device, std::move(transport));
+}
 
 DeviceSession::DeviceSession()
     : device_(CoDevice()), connection_(std::make_unique<TDeviceConnection>()) {}
@@ -73,7 +100,7 @@ bool DeviceSession::OpenSession(const TerminalRecord& row) {
         d.NetworkPort = wholeNumber(QStringLiteral("NetPort"), row.netPort);
         sessionIp_ = row.ip;
     }
-    return connection_->OpenConnection(d) > 0;
+    return connectDevice(*connection_, d) > 0;
 }
 
 void DeviceSession::setAnswerPace(int minBytesPerSecond, int windowMs) {

@@ -8,6 +8,15 @@
 #include <memory>
 
 class Prompt;
+class Transport;
+
+// Opens the link the device object describes: TCP/IP (1), serial (0) or USB (2). Throws
+// DeviceError with the reason when it cannot be opened.
+std::unique_ptr<Transport> openTransport(const IDevice& device);
+
+// Opens the device's transport and logs in over it: above 0 connected, 0 when the link could
+// not be opened (reason, if given, says why) or the log-in failed.
+int connectDevice(TDeviceConnection& connection, IDevice& device, QString* reason = nullptr);
 
 // One terminal row as SelvanoR's table Terminal stores it (all columns as text).
 struct TerminalRecord {

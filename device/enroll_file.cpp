@@ -59,7 +59,11 @@ bool readFile(const QString& path, FileKind kind, ByteVector& body) {
 
 } // namespace
 
-bool TEnrollFile::SaveAllEnrolls(const QString& path, const std::vector<UserPtr>& users) {
+EnrollFilePtr CoEnrollFile() {
+    return std::make_shared<TEnrollFile>();
+}
+
+bool TEnrollFile::SaveAllEnrolls(const QString& path, const std::vector<UserPtr>& users) const {
     ByteVector body;
     wire::Writer w(body);
     w.varint(users.size());
@@ -71,7 +75,7 @@ bool TEnrollFile::SaveAllEnrolls(const QString& path, const std::vector<UserPtr>
     return writeFile(path, AllEnrolls, body);
 }
 
-bool TEnrollFile::LoadAllEnrolls(const QString& path, std::vector<UserPtr>& users) {
+bool TEnrollFile::LoadAllEnrolls(const QString& path, std::vector<UserPtr>& users) const {
     ByteVector body;
     if (!readFile(path, AllEnrolls, body))
         return false;
@@ -84,11 +88,11 @@ bool TEnrollFile::LoadAllEnrolls(const QString& path, std::vector<UserPtr>& user
     }
 }
 
-bool TEnrollFile::SaveOneEnroll(const QString& path, const IUserExt& user) {
+bool TEnrollFile::SaveOneEnroll(const QString& path, const IUserExt& user) const {
     return writeFile(path, OneEnroll, wire::encodeUser(user));
 }
 
-bool TEnrollFile::LoadOneEnroll(const QString& path, IUserExt& user) {
+bool TEnrollFile::LoadOneEnroll(const QString& path, IUserExt& user) const {
     ByteVector body;
     if (!readFile(path, OneEnroll, body))
         return false;

@@ -3,6 +3,7 @@
 // the client and the emulator, no I/O.
 
 #include "byte_vector.h"
+#include "protocol_codes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,23 +16,6 @@ constexpr std::size_t HeaderSize = 14;
 constexpr std::size_t TrailerSize = 4;
 // Larger answers travel in chunks; a frame announcing more is malformed.
 constexpr std::uint32_t MaxPayload = 1u << 20;
-
-enum Command : std::uint8_t {
-    Login = 0x01,
-    GetDeviceData = 0x10,
-    SetDeviceData = 0x11,
-    GetUserData = 0x20,
-    SetUserData = 0x21,
-};
-
-enum Status : std::uint8_t {
-    Ok = 0x00,          // the answer, or its last piece
-    Chunk = 0x01,       // one piece of a long answer; more follow
-    Refused = 0x02,     // the terminal declined the command
-    NotLoggedIn = 0x03, // a command before a successful log-in
-    BadRequest = 0x04,  // the request's payload could not be read
-    UnknownCommand = 0x05,
-};
 
 struct Frame {
     std::uint8_t command = 0;

@@ -2,15 +2,13 @@
 
 #include "control_codec.h"
 #include "device_error.h"
-#include "frame.h"
-#include "transport.h"
+#include "framed_link.h"
 
 using namespace control;
 
 struct TNorviControl::Impl {
-    std::unique_ptr<Transport> link;
+    std::unique_ptr<FramedLink> link;
     qint32 machine = 0;
-    quint16 sequence = 0;
     int timeoutMs = 5000;
     qint32 lastError = ErrNone;
     bool writeMode = false;
@@ -18,49 +16,43 @@ struct TNorviControl::Impl {
     // and into write mode again before the next, so the pair is dropped instead of costing two
     // round trips. It is sent before any other call and when the link closes.
     bool enablePending = false;
-    FrameReader reader;
 
     void dropLink() {
-        if (link)
-            link->close();
         link.reset();
         writeMode = false;
         enablePending = false;
-        reader.clear();
     }
-
-    frame::Frame readAnswer() { return reader.read(*link, timeoutMs); }
 
     // One request and its answer. true = done; false = refused or failed, lastError says why.
     bool call(std::uint8_t command, qint32 device, const ByteVector& payload) {
-        if (!link) {
+        if (!link || !link->isOpen()) {
             lastError = ErrNotLinked;
             return false;
         }
+        FramedLink::Answer answer;
         try {
-            const quint16 seq = ++sequence;
-            ByteVector request;
-            frame::encodeInto(request, command, frame::Ok, static_cast<std::uint32_t>(device), seq,
-                              payload.data(), payload.size());
-            link->write(request.data(), request.size(), timeoutMs);
-            const frame::Frame answer = readAnswer();
-            if (answer.sequence != seq || answer.command != command) {
-                lastError = ErrProtocol;
-                dropLink();
-                return false;
-            }
-            if (answer.status == frame::Ok) {
-                lastError = ErrNone;
-                return true;
-            }
-            if (answer.status == frame::Refused)
-                lastError = decodeInt(answer.payload);
-            else
-                lastError = answer.status == frame::NotLoggedIn ? ErrNotLinked : ErrProtocol;
-            return false;
+            answer = link->call(command, static_cast<std::uint32_t>(device), payload);
         } catch (const DeviceError&) {
             lastError = ErrLinkLost;
             dropLink();
+            return false;
+        }
+        switch (answer.status) {
+        case frame::Ok:
+            lastError = ErrNone;
+            return true;
+        case frame::Refused:
+            try {
+                lastError = decodeInt(answer.payload);
+            } catch (const DeviceError&) {
+                lastError = ErrProtocol;
+            }
+            return false;
+        case frame::NotLoggedIn:
+            lastError = ErrNotLinked;
+            return false;
+        default:
+            lastError = ErrProtocol;
             return false;
         }
     }
@@ -90,18 +82,28 @@ void TNorviControl::StartControl() {
     impl_->lastError = ErrNone;
 }
 
-bool TNorviControl::OpenTcpLink(qint32 machineNumber, QString& ipAddress, qint32 port, qint32 password) {
+bool TNorviControl::OpenTcpLink(qint32 machineNumber, QString& ipAddress, qint32 port,
+                                qint32 password) {
     CloseLink();
-    if (port < 1 || port > 65535) {
+    std::unique_ptr<Transport> transport;
+    if (port >= 1 && port <= 65535) {
+        try {
+            transport = openTcpTransport(ipAddress, port, impl_->timeoutMs);
+        } catch (const DeviceError&) {
+            // Reported below as a connection that could not be made.
+        }
+    }
+    return OpenLink(machineNumber, std::move(transport), password);
+}
+
+bool TNorviControl::OpenLink(qint32 machineNumber, std::unique_ptr<Transport> transport,
+                             qint32 password) {
+    CloseLink();
+    if (!transport) {
         impl_->lastError = ErrConnectFailed;
         return false;
     }
-    try {
-        impl_->link = openTcpTransport(ipAddress, port, impl_->timeoutMs);
-    } catch (const DeviceError&) {
-        impl_->lastError = ErrConnectFailed;
-        return false;
-    }
+    impl_->link = std::make_unique<FramedLink>(std::move(transport), impl_->timeoutMs);
     impl_->machine = machineNumber;
     if (!impl_->call(CmdLink, machineNumber, encodeInt(password))) {
         impl_->dropLink();
@@ -127,17 +129,17 @@ bool TNorviControl::SetDeviceEnabled(qint32 machineNumber, qint32 flag) {
     return d.setEnabled(machineNumber, flag);
 }
 
-bool TNorviControl::WriteEnrollment(qint32 machineNumber, qint32 enrollNumber, qint32 enrollMachineNumber,
-                             qint32 backupNumber, qint32 privilege, std::vector<qint32>&,
-                             qint32 value) {
+bool TNorviControl::WriteEnrollment(qint32 machineNumber, qint32 enrollNumber,
+                                    qint32 enrollMachineNumber, qint32 backupNumber,
+                                    qint32 privilege, std::vector<qint32>&, qint32 value) {
     impl_->sendPendingEnable();
     return impl_->call(
         CmdWrite, machineNumber,
         encodeWrite({enrollNumber, enrollMachineNumber, backupNumber, privilege, value}));
 }
 
-bool TNorviControl::RemoveEnrollment(qint32 machineNumber, qint32 enrollNumber, qint32 enrollMachineNumber,
-                              qint32 backupNumber) {
+bool TNorviControl::RemoveEnrollment(qint32 machineNumber, qint32 enrollNumber,
+                                     qint32 enrollMachineNumber, qint32 backupNumber) {
     impl_->sendPendingEnable();
     return impl_->call(CmdRemove, machineNumber,
                        encodeRemove({enrollNumber, enrollMachineNumber, backupNumber}));
@@ -155,15 +157,17 @@ void TNorviControl::CloseLink() {
     d.enablePending = false;
     if (d.writeMode)
         d.setEnabled(d.machine, 1);
-    if (d.link)
+    if (d.link && d.link->isOpen())
         d.call(CmdUnlink, d.machine, {});
     d.dropLink();
 }
 
 bool TNorviControl::isLinked() const {
-    return impl_->link != nullptr;
+    return impl_->link && impl_->link->isOpen();
 }
 
 void TNorviControl::setTimeoutMs(int timeoutMs) {
     impl_->timeoutMs = timeoutMs;
+    if (impl_->link)
+        impl_->link->setTimeoutMs(timeoutMs);
 }

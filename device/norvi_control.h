@@ -4,6 +4,8 @@
 // (docs/protocol.md, "Control family"). One object serves one terminal link at a time and may be
 // used from any one thread at a time.
 
+#include "transport.h"
+
 #include <QString>
 #include <memory>
 #include <vector>
@@ -20,7 +22,10 @@ public:
 
     // true = logged in to the terminal with that machine number and communication password.
     // An earlier link is closed first (switched back to normal operation if left in write mode).
+    // Opens a TCP/IP transport to ipAddress:port and logs in over it (OpenLink).
     bool OpenTcpLink(qint32 machineNumber, QString& ipAddress, qint32 port, qint32 password);
+    // Logs in over a transport the caller opened (none: it could not be opened).
+    bool OpenLink(qint32 machineNumber, std::unique_ptr<Transport> transport, qint32 password);
 
     // flag 0: enter write mode (true = the terminal accepts writes); 1: back to normal operation.
     bool SetDeviceEnabled(qint32 machineNumber, qint32 flag);

@@ -5,6 +5,7 @@
 
 #include "byte_vector.h"
 #include "device_error.h"
+#include "transport.h"
 
 #include <QDateTime>
 #include <QString>
@@ -74,8 +75,6 @@ struct IRecordExt {
     int StateCode = 0;
 };
 
-class Transport;
-
 class TDeviceConnection {
 public:
     TDeviceConnection();
@@ -83,8 +82,11 @@ public:
     TDeviceConnection(const TDeviceConnection&) = delete;
     TDeviceConnection& operator=(const TDeviceConnection&) = delete;
 
-    // Above 0: connected. 0 or below: no link (unreachable, log-in refused).
-    int OpenConnection(IDevice& device);
+    // Logs in over the transport the caller opened for this device (none: it could not be
+    // opened). Above 0: connected. 0 or below: no link (log-in refused, link broken).
+    int OpenConnection(IDevice& device, std::unique_ptr<Transport> transport);
+    // The transport could not be opened: records why (openFailure) and gives 0.
+    int OpenConnection(IDevice& device, const DeviceError& transportFailure);
     void CloseConnection();
     bool IsOpen() const;
     // Why the last OpenConnection gave no link: the error of the transport, or none with
@@ -127,9 +129,11 @@ public:
 // Whole enrollment sets and single users in files of our own versioned, checked format.
 class TEnrollFile {
 public:
-    static bool SaveAllEnrolls(const QString& path, const std::vector<UserPtr>& users);
+    bool SaveAllEnrolls(const QString& path, const std::vector<UserPtr>& users) const;
     // false on a missing, truncated, corrupt or foreign file; users is then left unchanged.
-    static bool LoadAllEnrolls(const QString& path, std::vector<UserPtr>& users);
-    static bool SaveOneEnroll(const QString& path, const IUserExt& user);
-    static bool LoadOneEnroll(const QString& path, IUserExt& user);
+    bool LoadAllEnrolls(const QString& path, std::vector<UserPtr>& users) const;
+    bool SaveOneEnroll(const QString& path, const IUserExt& user) const;
+    bool LoadOneEnroll(const QString& path, IUserExt& user) const;
 };
+using EnrollFilePtr = std::shared_ptr<TEnrollFile>;
+EnrollFilePtr CoEnrollFile();

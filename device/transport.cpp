@@ -1,6 +1,5 @@
 #include "transport.h"
 
-#include "answer_pace.h"
 #include "device_error.h"
 
 #include <QByteArray>
@@ -29,7 +28,20 @@ QString systemError(const QString& what, int error) {
     return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error)));
 }
 
+// A failure of the system call, with its errno kept for the user's message.
+DeviceError ioError(const QString& what, int error) {
+    return DeviceError(DeviceError::Kind::Io, systemError(what, error), error);
+}
+
+// A negative time waits without limit.
+Clock::time_point deadlineIn(int timeoutMs) {
+    return timeoutMs < 0 ? Clock::time_point::max()
+                         : Clock::now() + std::chrono::milliseconds(timeoutMs);
+}
+
 int remainingMs(Clock::time_point deadline) {
+    if (deadline == Clock::time_point::max())
+        return -1;
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
@@ -45,7 +57,7 @@ bool waitFor(int fd, short events, Clock::time_point deadline) {
         if (n == 0)
             return false;
         if (errno != EINTR)
-            throw DeviceError(DeviceError::Kind::Io, systemError(QStringLiteral("poll"), errno));
+            throw ioError(QStringLiteral("poll"), errno);
     }
 }
 
@@ -54,6 +66,7 @@ void setNonBlocking(int fd) {
     ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
+// 0 for a rate the line does not offer.
 speed_t speedFor(int baudRate) {
     switch (baudRate) {
     case 1200:
@@ -62,6 +75,8 @@ speed_t speedFor(int baudRate) {
         return B2400;
     case 4800:
         return B4800;
+    case 9600:
+        return B9600;
     case 19200:
         return B19200;
     case 38400:
@@ -71,7 +86,7 @@ speed_t speedFor(int baudRate) {
     case 115200:
         return B115200;
     default:
-        return B9600;
+        return 0;
     }
 }
 
@@ -95,7 +110,7 @@ void FdTransport::close() {
 void FdTransport::write(const std::uint8_t* data, std::size_t size, int timeoutMs) {
     if (fd_ < 0)
         throw DeviceError(DeviceError::Kind::Io, QStringLiteral("link closed"));
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = deadlineIn(timeoutMs);
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = isSocket_ ? ::send(fd_, data + done, size - done, MSG_NOSIGNAL)
@@ -107,7 +122,7 @@ void FdTransport::write(const std::uint8_t* data, std::size_t size, int timeoutM
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            throw DeviceError(DeviceError::Kind::Io, systemError(QStringLiteral("send"), errno));
+            throw ioError(QStringLiteral("send"), errno);
         if (!waitFor(fd_, POLLOUT, deadline))
             throw DeviceError(DeviceError::Kind::Timeout, QStringLiteral("send timed out"));
     }
@@ -117,7 +132,7 @@ void FdTransport::write(const std::uint8_t* data, std::size_t size, int timeoutM
 std::size_t FdTransport::read(std::uint8_t* data, std::size_t max, int timeoutMs) {
     if (fd_ < 0)
         throw DeviceError(DeviceError::Kind::Io, QStringLiteral("link closed"));
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = deadlineIn(timeoutMs);
     if (drained_ && !waitFor(fd_, POLLIN, deadline))
         throw DeviceError(
             DeviceError::Kind::Timeout,
@@ -133,7 +148,7 @@ std::size_t FdTransport::read(std::uint8_t* data, std::size_t max, int timeoutMs
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
-            throw DeviceError(DeviceError::Kind::Io, systemError(QStringLiteral("receive"), errno));
+            throw ioError(QStringLiteral("receive"), errno);
         if (!waitFor(fd_, POLLIN, deadline))
             throw DeviceError(
                 DeviceError::Kind::Timeout,
@@ -188,59 +203,6 @@ addrinfo* resolve(const QString& host, int port, Clock::time_point deadline) {
 
 } // namespace
 
-frame::Frame FrameReader::read(Transport& link, int timeoutMs, AnswerPace* pace) {
-    const frame::FrameView view = readView(link, timeoutMs, pace);
-    frame::Frame f;
-    f.command = view.command;
-    f.status = view.status;
-    f.device = view.device;
-    f.sequence = view.sequence;
-    f.payload.assign(view.payload, view.payload + view.payloadSize);
-    return f;
-}
-
-frame::FrameView FrameReader::readView(Transport& link, int timeoutMs, AnswerPace* pace) {
-    constexpr std::size_t ReadBlock = 64 * 1024;
-    frame::FrameView f;
-    for (;;) {
-        std::size_t used = 0;
-        const auto parse = frame::decodeView(inbox_.get() + start_, end_ - start_, f, used);
-        if (parse == frame::Parse::Complete) {
-            start_ += used;
-            lastSize_ = used;
-            return f;
-        }
-        if (parse == frame::Parse::Malformed)
-            throw DeviceError(DeviceError::Kind::Protocol,
-                              QStringLiteral("malformed frame from the terminal"));
-        // The unfinished frame moves to the front; the room grows to hold a whole frame.
-        const std::size_t held = end_ - start_;
-        if (held + ReadBlock > capacity_) {
-            const std::size_t capacity = std::max(2 * capacity_, held + ReadBlock);
-            std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[capacity]);
-            if (held > 0)
-                std::memcpy(bigger.get(), inbox_.get() + start_, held);
-            inbox_ = std::move(bigger);
-            capacity_ = capacity;
-        } else if (start_ > 0 && held > 0) {
-            std::memmove(inbox_.get(), inbox_.get() + start_, held);
-        }
-        start_ = 0;
-        end_ = held;
-        lastSize_ = 0;
-        const std::size_t n = link.read(inbox_.get() + end_, capacity_ - end_, timeoutMs);
-        end_ += n;
-        if (pace)
-            pace->arrived(n);
-    }
-}
-
-void FrameReader::clear() {
-    end_ = 0;
-    start_ = 0;
-    lastSize_ = 0;
-}
-
 std::unique_ptr<Transport> openTcpTransport(const QString& host, int port, int timeoutMs) {
     if (port <= 0 || port > 65535)
         throw DeviceError(DeviceError::Kind::Io, QStringLiteral("invalid port %1").arg(port));
@@ -280,7 +242,14 @@ std::unique_ptr<Transport> openTcpTransport(const QString& host, int port, int t
     throw DeviceError(lastKind, lastError, lastErrno);
 }
 
+bool supportedBaudRate(int baudRate) {
+    return speedFor(baudRate) != 0;
+}
+
 bool makeRawTerminal(int fd, int baudRate) {
+    const speed_t speed = speedFor(baudRate);
+    if (speed == 0)
+        return false;
     termios tio{};
     if (::tcgetattr(fd, &tio) != 0)
         return false;
@@ -290,14 +259,19 @@ bool makeRawTerminal(int fd, int baudRate) {
     tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
     tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
-    ::cfsetispeed(&tio, speedFor(baudRate));
-    ::cfsetospeed(&tio, speedFor(baudRate));
+    ::cfsetispeed(&tio, speed);
+    ::cfsetospeed(&tio, speed);
     return ::tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
 std::unique_ptr<Transport> openSerialTransport(const QString& path, int baudRate) {
     if (path.isEmpty())
         throw DeviceError(DeviceError::Kind::Io, QStringLiteral("no serial port given"));
+    // Opening at another speed than asked would only show as a terminal that never answers.
+    if (!supportedBaudRate(baudRate))
+        throw DeviceError(DeviceError::Kind::Io,
+                          QStringLiteral("unsupported baud rate %1").arg(baudRate),
+                          QStringLiteral("desteklenmeyen iletişim hızı: %1 baud").arg(baudRate));
     const QByteArray name = path.toLocal8Bit();
     const int fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -315,4 +289,69 @@ std::unique_ptr<Transport> openSerialTransport(const QString& path, int baudRate
     // Bytes left over from an earlier conversation would be taken for the answer.
     ::tcflush(fd, TCIOFLUSH);
     return std::make_unique<FdTransport>(fd, false);
+}
+
+namespace {
+
+// One direction of an in-memory link.
+struct MemoryPipe {
+    std::mutex mutex;
+    std::condition_variable changed;
+    ByteVector bytes;
+    bool closed = false;
+};
+
+class MemoryTransport : public Transport {
+public:
+    MemoryTransport(std::shared_ptr<MemoryPipe> in, std::shared_ptr<MemoryPipe> out)
+        : in_(std::move(in)), out_(std::move(out)) {}
+    ~MemoryTransport() override { close(); }
+    MemoryTransport(const MemoryTransport&) = delete;
+    MemoryTransport& operator=(const MemoryTransport&) = delete;
+
+    void write(const std::uint8_t* data, std::size_t size, int) override {
+        const std::lock_guard<std::mutex> lock(out_->mutex);
+        if (out_->closed)
+            throw DeviceError(DeviceError::Kind::Io, QStringLiteral("link closed"));
+        out_->bytes.insert(out_->bytes.end(), data, data + size);
+        out_->changed.notify_all();
+    }
+
+    std::size_t read(std::uint8_t* data, std::size_t max, int timeoutMs) override {
+        std::unique_lock<std::mutex> lock(in_->mutex);
+        const auto ready = [this] { return !in_->bytes.empty() || in_->closed; };
+        if (timeoutMs < 0)
+            in_->changed.wait(lock, ready);
+        else if (!in_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready))
+            throw DeviceError(
+                DeviceError::Kind::Timeout,
+                QStringLiteral("no answer from the terminal within %1 ms").arg(timeoutMs));
+        if (in_->bytes.empty())
+            throw DeviceError(DeviceError::Kind::Io, QStringLiteral("link closed by the terminal"));
+        const std::size_t n = std::min(max, in_->bytes.size());
+        std::copy_n(in_->bytes.begin(), n, data);
+        in_->bytes.erase(in_->bytes.begin(), in_->bytes.begin() + static_cast<std::ptrdiff_t>(n));
+        return n;
+    }
+
+    void close() override {
+        for (const auto& pipe : {in_, out_}) {
+            const std::lock_guard<std::mutex> lock(pipe->mutex);
+            pipe->closed = true;
+            pipe->changed.notify_all();
+        }
+    }
+
+private:
+    std::shared_ptr<MemoryPipe> in_;
+    std::shared_ptr<MemoryPipe> out_;
+};
+
+} // namespace
+
+TransportPair makeMemoryTransportPair() {
+    auto forward = std::make_shared<MemoryPipe>();
+    auto backward = std::make_shared<MemoryPipe>();
+    return {std::make_unique<MemoryTransport>(backward, forward),
+            std::make_unique<MemoryTransport>(forward, backward)};
 }

@@ -3,7 +3,7 @@
 // a socket or port itself. Implementations use plain file descriptors with poll() deadlines,
 // so a transport opened on one thread can be used from another and no call waits forever.
 
-#include "frame.h"
+#include "byte_vector.h"
 
 #include <QString>
 #include <cstddef>
@@ -15,36 +15,11 @@ public:
     virtual ~Transport() = default;
     // Writes every byte within timeoutMs or throws DeviceError (Io, Timeout).
     virtual void write(const std::uint8_t* data, std::size_t size, int timeoutMs) = 0;
-    // Waits up to timeoutMs for at least one byte and returns how many were read (1..max).
-    // Throws DeviceError(Timeout) when nothing arrives, DeviceError(Io) when the link is gone.
+    // Waits up to timeoutMs (a negative time: without limit) for at least one byte and returns
+    // how many were read (1..max). Throws DeviceError(Timeout) when nothing arrives,
+    // DeviceError(Io) when the link is gone.
     virtual std::size_t read(std::uint8_t* data, std::size_t max, int timeoutMs) = 0;
     virtual void close() = 0;
-};
-
-class AnswerPace;
-
-// Gathers the answers read from a link into whole frames, reading in large blocks.
-class FrameReader {
-public:
-    // The next whole frame. Throws DeviceError(Protocol) on a malformed frame, or what the
-    // link throws; with a pace, DeviceError(TooSlow) when the bytes come too slowly.
-    // lastFrame() then holds the frame's bytes as received.
-    frame::Frame read(Transport& link, int timeoutMs, AnswerPace* pace = nullptr);
-    // The same in place: the payload stays valid until the next read or clear().
-    frame::FrameView readView(Transport& link, int timeoutMs, AnswerPace* pace = nullptr);
-    const std::uint8_t* lastFrame() const { return inbox_.get() + start_ - lastSize_; }
-    std::size_t lastFrameSize() const { return lastSize_; }
-    // Forgets what was read (a new link).
-    void clear();
-
-private:
-    // Bytes are read into room that is not cleared first: a frame is never longer than
-    // what arrived, so nothing uninitialised is ever looked at.
-    std::unique_ptr<std::uint8_t[]> inbox_;
-    std::size_t capacity_ = 0;
-    std::size_t end_ = 0;   // bytes held
-    std::size_t start_ = 0; // where the next frame begins in inbox_
-    std::size_t lastSize_ = 0;
 };
 
 // A transport over an open descriptor (socket, serial device, pseudo-terminal); owns it.
@@ -71,9 +46,24 @@ private:
 std::unique_ptr<Transport> openTcpTransport(const QString& host, int port, int timeoutMs);
 
 // Opens a serial or USB character device raw at the given baud rate (8 data bits, no parity,
-// one stop bit, no flow control); pseudo-terminals are accepted as they are.
-// Throws DeviceError(Io) when the device cannot be opened.
+// one stop bit, no flow control); pseudo-terminals are accepted as they are. Throws
+// DeviceError(Io) with the system's reason when the device cannot be opened or the baud rate is
+// not one the line can run at (see supportedBaudRate).
 std::unique_ptr<Transport> openSerialTransport(const QString& path, int baudRate);
 
-// Puts an open terminal descriptor into raw mode at baudRate; false if it is not a terminal.
+// Puts an open terminal descriptor into raw mode at baudRate; false if it is not a terminal or
+// the rate is not supported.
 bool makeRawTerminal(int fd, int baudRate);
+
+// The serial line speeds the transport offers: 1200, 2400, 4800, 9600, 19200, 38400, 57600 and
+// 115200 baud.
+bool supportedBaudRate(int baudRate);
+
+// Two connected in-memory ends: what one writes, the other reads. Closing one end makes the
+// other's reads fail once the bytes already sent are read. Either end may be used from another
+// thread than the other's.
+struct TransportPair {
+    std::unique_ptr<Transport> first;
+    std::unique_ptr<Transport> second;
+};
+TransportPair makeMemoryTransportPair();

@@ -39,14 +39,13 @@ QString operationName(const frame::Frame& request) {
     }
 }
 
-class ControlSession : public FrameSession {
+class ControlSession : public LinkSession {
 public:
     explicit ControlSession(ControlFamily& family) : family_(family) {}
     ~ControlSession() override { family_.linkClosed(); }
     ControlSession(const ControlSession&) = delete;
     ControlSession& operator=(const ControlSession&) = delete;
 
-protected:
     Reply answer(const frame::Frame& request) override { return family_.answer(request); }
 
 private:
@@ -89,7 +88,8 @@ Reply ControlFamily::answer(const frame::Frame& request) {
     } else {
         out = terminal_->answer(request);
     }
-    reply.bytes = frame::encode(out);
+    reply.status = out.status;
+    reply.payload = std::move(out.payload);
     saveIfRequested();
     return reply;
 }

@@ -69,6 +69,10 @@ qint32 ControlTerminal::handle(const frame::Frame& request) {
         loggedIn_ = device == deviceNumber_ && decodeInt(request.payload) == password_;
         return loggedIn_ ? ErrNone : ErrLoginRefused;
     case CmdUnlink:
+        // Its payload is empty; anything else is a request of the wrong size.
+        if (!request.payload.empty())
+            throw DeviceError(DeviceError::Kind::DataFormat,
+                              QStringLiteral("unlink carries no payload"));
         linkClosed();
         return ErrNone;
     default:

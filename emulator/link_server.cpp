@@ -1,5 +1,6 @@
 #include "link_server.h"
 
+#include "framed_link.h"
 #include "transport.h"
 
 #include <QByteArray>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -14,97 +16,105 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
-struct LinkServer::Link {
-    int fd = -1;
-    bool isSocket = false;
-    std::unique_ptr<LinkSession> session;
-};
-
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-// The signal mask while waiting: the stop signals let in (stopOnTermination).
-sigset_t waitingMask;
-bool stopSignalsBlocked = false;
-
-void requestStop(int) {
-    stopRequested = 1;
-}
-
-// poll() that a stop request interrupts: -1 with EINTR then.
-int waitPoll(pollfd* fds, nfds_t count, int timeoutMs) {
-    timespec limit{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000};
-    return ::ppoll(fds, count, timeoutMs < 0 ? nullptr : &limit,
-                   stopSignalsBlocked ? &waitingMask : nullptr);
-}
-
-// Waits ms milliseconds, or less when a stop is requested meanwhile.
-void waitMs(int ms) {
-    if (ms > 0)
-        waitPoll(nullptr, 0, ms);
-}
 
 // An answer the client does not take within this time is dropped with the link.
 constexpr int WriteTimeoutMs = 30000;
 
-bool writeAll(int fd, bool isSocket, const std::uint8_t* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = isSocket ? ::send(fd, data + done, size - done, MSG_NOSIGNAL)
-                                   : ::write(fd, data + done, size - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            return false;
-        pollfd p{fd, POLLOUT, 0};
-        if (waitPoll(&p, 1, WriteTimeoutMs) <= 0)
-            return false;
+// Sends the encoded answer with the faults the plan names for its operation; false when the
+// link is to be dropped. A fault's pause ends at once when the emulator is asked to stop.
+bool deliver(FramedLink& link, const frame::Frame& request, const Reply& reply,
+             const FaultPlan& faults, StopSignal& stop) {
+    if (FaultPlan::matches(faults.silent, reply.operation))
+        return true;
+    if (!stop.pause(faults.delayMs))
+        return false;
+    ByteVector own;
+    if (!reply.framed)
+        FramedLink::encodeAnswer(own, request, reply.status, reply.payload.data(),
+                                 reply.payload.size());
+    // A kept answer goes out as it is; only a damaged one is copied.
+    const ByteVector* bytes = reply.framed ? reply.framed : &own;
+    if (FaultPlan::matches(faults.malformed, reply.operation) && !bytes->empty()) {
+        if (bytes != &own)
+            own = *bytes;
+        own.back() ^= 0xFF; // the checksum no longer matches
+        bytes = &own;
     }
+    if (faults.closeAfterBytes >= 0 && FaultPlan::matches(faults.closeOn, reply.operation)) {
+        const std::size_t cut =
+            std::min(bytes->size(), static_cast<std::size_t>(faults.closeAfterBytes));
+        link.send(bytes->data(), cut);
+        return false;
+    }
+    if (FaultPlan::matches(faults.trickle, reply.operation)) {
+        // Until the client gives up and closes the link.
+        for (std::size_t i = 0; i < bytes->size(); ++i) {
+            if (!stop.pause(faults.trickleMs))
+                return false;
+            link.send(bytes->data() + i, 1);
+        }
+        return true;
+    }
+    link.send(bytes->data(), bytes->size());
     return true;
 }
 
 } // namespace
 
-std::vector<Reply> FrameSession::receive(const std::uint8_t* data, std::size_t size) {
-    inbox_.insert(inbox_.end(), data, data + size);
-    std::vector<Reply> replies;
-    std::size_t start = 0;
-    for (;;) {
-        frame::Frame f;
-        std::size_t used = 0;
-        const auto parse = frame::decode(inbox_.data() + start, inbox_.size() - start, f, used);
-        if (parse == frame::Parse::NeedMore)
-            break;
-        if (parse == frame::Parse::Malformed) {
-            // Skip to the next possible frame start: noise or a damaged frame is dropped.
-            const auto next = std::find(inbox_.begin() + static_cast<std::ptrdiff_t>(start) + 1,
-                                        inbox_.end(), frame::Magic0);
-            start = static_cast<std::size_t>(next - inbox_.begin());
-            continue;
+void StopSignal::raise() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    raised_ = true;
+    wake_.notify_all();
+}
+
+void StopSignal::clear() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    raised_ = false;
+}
+
+bool StopSignal::raised() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return raised_;
+}
+
+bool StopSignal::pause(int ms) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (ms > 0)
+        wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return raised_; });
+    return !raised_;
+}
+
+void serveConversation(FramedLink& link, LinkSession& session, const FaultPlan& faults,
+                       std::mutex& familyLock, int stallTimeoutMs, StopSignal& stop) {
+    try {
+        frame::Frame request;
+        while (link.receive(request, stallTimeoutMs)) {
+            std::unique_lock<std::mutex> lock(familyLock);
+            const Reply reply = session.answer(request);
+            // The answer may point at what the terminal keeps; it is sent before another
+            // conversation can change it.
+            if (!deliver(link, request, reply, faults, stop))
+                break;
         }
-        start += used;
-        replies.push_back(answer(f));
+    } catch (const DeviceError&) {
+        // A stalled or vanished peer: the conversation ends with its link.
     }
-    inbox_.erase(inbox_.begin(), inbox_.begin() + static_cast<std::ptrdiff_t>(start));
-    return replies;
+    link.close();
 }
 
 LinkServer::LinkServer(TerminalFamily& family, const FaultPlan& faults)
     : family_(family), faults_(faults) {}
 
 LinkServer::~LinkServer() {
-    if (client_)
-        ::close(client_->fd);
-    if (pty_)
-        ::close(pty_->fd);
+    if (ptyMasterFd_ >= 0)
+        ::close(ptyMasterFd_);
     if (ptySlaveFd_ >= 0)
         ::close(ptySlaveFd_);
     if (listenFd_ >= 0)
@@ -176,119 +186,81 @@ bool LinkServer::openPty(const QString& linkPath) {
         return false;
     }
     ptyLinkPath_ = linkPath;
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    pty_ = std::make_unique<Link>();
-    pty_->fd = master;
-    pty_->session = family_.newSession();
+    ptyMasterFd_ = master;
     return true;
 }
 
-bool LinkServer::send(Link& link, const Reply& reply) {
-    if (FaultPlan::matches(faults_.silent, reply.operation))
-        return true;
-    waitMs(faults_.delayMs);
-    if (stopRequested)
-        return false;
-    ByteVector damaged;
-    if (FaultPlan::matches(faults_.malformed, reply.operation) && !reply.bytes.empty()) {
-        damaged = reply.bytes;
-        damaged.back() ^= 0xFF; // the checksum no longer matches
-    }
-    const ByteVector& bytes = damaged.empty() ? reply.bytes : damaged;
-    if (faults_.closeAfterBytes >= 0 && FaultPlan::matches(faults_.closeOn, reply.operation)) {
-        const std::size_t cut =
-            std::min(bytes.size(), static_cast<std::size_t>(faults_.closeAfterBytes));
-        writeAll(link.fd, link.isSocket, bytes.data(), cut);
-        return false;
-    }
-    if (FaultPlan::matches(faults_.trickle, reply.operation)) {
-        // Until the client gives up and closes the link.
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            waitMs(faults_.trickleMs);
-            if (stopRequested || !writeAll(link.fd, link.isSocket, bytes.data() + i, 1))
-                return false;
-        }
-        return true;
-    }
-    return writeAll(link.fd, link.isSocket, bytes.data(), bytes.size());
+std::unique_ptr<LinkSession> LinkServer::newSession() {
+    const std::lock_guard<std::mutex> lock(familyLock_);
+    return family_.newSession();
 }
 
-void LinkServer::serve(Link& link) {
-    std::uint8_t buffer[64 * 1024];
-    const ssize_t n = ::read(link.fd, buffer, sizeof buffer);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR))
-        return;
-    bool keep = n > 0;
-    if (keep) {
-        for (const Reply& reply : link.session->receive(buffer, static_cast<std::size_t>(n))) {
-            if (!send(link, reply)) {
-                keep = false;
-                break;
-            }
-        }
-    }
-    if (keep)
-        return;
-    if (link.isSocket) {
-        ::close(link.fd);
-        client_.reset();
-    } else {
-        // A pseudo-terminal cannot be hung up; the next client starts a new conversation.
-        link.session = family_.newSession();
+void LinkServer::servePty() {
+    // A pseudo-terminal cannot be hung up: one conversation after another over the same line,
+    // each on a descriptor of its own so that ending one does not close the line.
+    for (;;) {
+        const int fd = ::fcntl(ptyMasterFd_, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0)
+            return;
+        FramedLink link(std::make_unique<FdTransport>(fd, false), WriteTimeoutMs);
+        std::unique_ptr<LinkSession> session = newSession();
+        serveConversation(link, *session, faults_, familyLock_, stallTimeoutMs_, stop_);
+        const std::lock_guard<std::mutex> lock(familyLock_);
+        session.reset();
     }
 }
 
 void LinkServer::stopOnTermination() {
-    // Blocked except while the server waits (for a request, for room to send, in a fault's
-    // pause), so a request is never missed between its check and the wait, and a stop never
-    // waits for a slow client or a fault's pause to end.
+    // Blocked in every thread (threads made later inherit the mask) and taken by awaitStop(),
+    // which wakes whatever the server waits for: a client, room to send, a fault's pause.
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
-    ::sigprocmask(SIG_BLOCK, &signals, nullptr);
-    struct sigaction action {};
-    action.sa_handler = requestStop;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigprocmask(SIG_SETMASK, nullptr, &waitingMask);
-    sigdelset(&waitingMask, SIGTERM);
-    sigdelset(&waitingMask, SIGINT);
-    stopSignalsBlocked = true;
+    ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+void LinkServer::awaitStop() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    int signal = 0;
+    ::sigwait(&signals, &signal);
+    stop_.raise();
+    ::shutdown(listenFd_, SHUT_RDWR);
+    const int client = clientFd_;
+    if (client >= 0)
+        ::shutdown(client, SHUT_RDWR);
 }
 
 void LinkServer::run() {
-    for (;;) {
-        pollfd fds[2];
-        nfds_t count = 0;
-        fds[count++] = {client_ ? client_->fd : listenFd_, POLLIN, 0};
-        if (pty_)
-            fds[count++] = {pty_->fd, POLLIN, 0};
-        if (stopRequested)
-            return;
-        if (waitPoll(fds, count, -1) < 0) {
-            if (errno == EINTR && !stopRequested)
+    sigset_t blocked;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &blocked);
+    if (sigismember(&blocked, SIGTERM) == 1)
+        std::thread([this] { awaitStop(); }).detach();
+    if (ptyMasterFd_ >= 0)
+        std::thread([this] { servePty(); }).detach();
+    while (!stop_.raised()) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (!stop_.raised() && (errno == EINTR || errno == ECONNABORTED))
                 continue;
-            return;
+            break;
         }
-        if (fds[0].revents) {
-            if (client_) {
-                serve(*client_);
-            } else {
-                const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-                if (fd >= 0) {
-                    // Answers go out at once, not held back for the client's acknowledgement.
-                    const int one = 1;
-                    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                    client_ = std::make_unique<Link>();
-                    client_->fd = fd;
-                    client_->isSocket = true;
-                    client_->session = family_.newSession();
-                }
-            }
-        }
-        if (count > 1 && fds[1].revents)
-            serve(*pty_);
+        // Answers go out at once, not held back for the client's acknowledgement.
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        clientFd_ = fd;
+        if (stop_.raised())
+            ::shutdown(fd, SHUT_RDWR);
+        FramedLink link(std::make_unique<FdTransport>(fd, true), WriteTimeoutMs);
+        std::unique_ptr<LinkSession> session = newSession();
+        serveConversation(link, *session, faults_, familyLock_, stallTimeoutMs_, stop_);
+        clientFd_ = -1;
+        const std::lock_guard<std::mutex> lock(familyLock_);
+        session.reset();
     }
+    // The pseudo-terminal's conversation may still be going: it is held off from here on.
+    familyLock_.lock();
 }

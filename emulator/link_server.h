@@ -1,39 +1,34 @@
 #pragma once
-// Serves one terminal family on a TCP listener (one client at a time, several in sequence)
-// and optionally on a pseudo-terminal, applying the fault plan to every answer.
+// Serves one terminal family over transports: a TCP listener (one client at a time, several in
+// sequence) and optionally a pseudo-terminal, each conversation through a FramedLink, with the
+// fault plan applied to every answer.
 
 #include "byte_vector.h"
 #include "fault_plan.h"
 #include "frame.h"
 
 #include <QString>
+#include <atomic>
+#include <condition_variable>
 #include <memory>
-#include <vector>
+#include <mutex>
 
-// One answer to send, named after the operation it answers (for the fault plan).
+class FramedLink;
+
+// The answer to one request, named after the operation it answers (for the fault plan).
 struct Reply {
-    ByteVector bytes;
     QString operation;
+    std::uint8_t status = frame::Refused;
+    ByteVector payload;
+    // An answer the terminal keeps ready, already framed for this request: sent as it is.
+    const ByteVector* framed = nullptr;
 };
 
-// The conversation on one link: bytes in, answers out.
+// The conversation on one link: one answer per request, in order.
 class LinkSession {
 public:
     virtual ~LinkSession() = default;
-    virtual std::vector<Reply> receive(const std::uint8_t* data, std::size_t size) = 0;
-};
-
-// A session whose requests are frames: gathers bytes into whole frames, drops noise and damaged
-// frames, and answers every whole frame in order.
-class FrameSession : public LinkSession {
-public:
-    std::vector<Reply> receive(const std::uint8_t* data, std::size_t size) final;
-
-protected:
     virtual Reply answer(const frame::Frame& request) = 0;
-
-private:
-    ByteVector inbox_;
 };
 
 // A terminal family (the protocol it speaks); makes one session per link.
@@ -42,6 +37,31 @@ public:
     virtual ~TerminalFamily() = default;
     virtual std::unique_ptr<LinkSession> newSession() = 0;
 };
+
+// A peer that began a request and sends no more of it within this time is dropped.
+constexpr int DefaultStallTimeoutMs = 10000;
+
+// Raised when the emulator is asked to stop: a fault's pause, or an answer sent byte by byte,
+// ends at once instead of holding the stop up.
+class StopSignal {
+public:
+    void raise();
+    void clear();
+    bool raised() const;
+    // Waits ms milliseconds; false (at once) when a stop is raised.
+    bool pause(int ms);
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool raised_ = false;
+};
+
+// Answers the requests arriving on link until the peer closes it, stalls inside a frame, a
+// fault cuts it or stop is raised. Sessions of one family may run on several threads:
+// familyLock is held while a request is answered.
+void serveConversation(FramedLink& link, LinkSession& session, const FaultPlan& faults,
+                       std::mutex& familyLock, int stallTimeoutMs, StopSignal& stop);
 
 class LinkServer {
 public:
@@ -54,6 +74,7 @@ public:
     bool listen(const QString& hostPort);
     // A new pseudo-terminal with a symbolic link at linkPath.
     bool openPty(const QString& linkPath);
+    void setStallTimeoutMs(int ms) { stallTimeoutMs_ = ms; }
     QString listeningAddress() const { return address_; }
     QString errorText() const { return error_; }
     // From now on SIGTERM and SIGINT make run() return instead of ending the process at once,
@@ -63,17 +84,22 @@ public:
     void run();
 
 private:
-    struct Link;
-    void serve(Link& link);
-    bool send(Link& link, const Reply& reply);
+    void servePty();
+    // Waits for SIGTERM or SIGINT, then wakes run() by shutting its sockets down.
+    void awaitStop();
+    // A new session of the family, made under the family's lock.
+    std::unique_ptr<LinkSession> newSession();
 
     TerminalFamily& family_;
     FaultPlan faults_;
+    int stallTimeoutMs_ = DefaultStallTimeoutMs;
+    std::mutex familyLock_;
     int listenFd_ = -1;
     QString address_;
     QString error_;
     QString ptyLinkPath_;
+    int ptyMasterFd_ = -1;
+    std::atomic<int> clientFd_{-1};
+    StopSignal stop_;
     int ptySlaveFd_ = -1;
-    std::unique_ptr<Link> client_;
-    std::unique_ptr<Link> pty_;
 };

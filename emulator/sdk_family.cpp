@@ -1,13 +1,13 @@
 #include "sdk_family.h"
 
+#include "framed_link.h"
+
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
 
 namespace {
 
-// Long answers go out in pieces of this size.
-constexpr std::size_t ChunkPiece = 32 * 1024;
 const QString AllUsers = QStringLiteral("0");
 
 QString textOf(const ByteVector& bytes) {
@@ -105,12 +105,11 @@ QString operationName(std::uint8_t command, const ByteVector& payload) {
     return name;
 }
 
-class SdkSession : public FrameSession {
+class SdkSession : public LinkSession {
 public:
     explicit SdkSession(SdkFamily& family) : family_(family) {}
     ~SdkSession() override { family_.linkEnded(); }
 
-protected:
     Reply answer(const frame::Frame& request) override {
         return family_.answer(request, loggedIn_);
     }
@@ -166,25 +165,12 @@ Reply SdkFamily::answer(const frame::Frame& request, bool& loggedIn) {
     }
 
     if (outcome.kept) {
-        reply.bytes = outcome.kept->framesFor(request.command, request.device, request.sequence);
+        reply.status = frame::Ok;
+        reply.framed = &outcome.kept->framesFor(request.command, request.device, request.sequence);
         return reply;
     }
-    const ByteVector& p = outcome.payload;
-    if (outcome.status != frame::Ok || p.size() <= ChunkPiece) {
-        frame::encodeInto(reply.bytes, request.command, outcome.status, request.device,
-                          request.sequence, p.data(), p.size());
-        return reply;
-    }
-    ByteVector piece;
-    for (std::size_t at = 0; at < p.size(); at += ChunkPiece) {
-        const std::size_t n = std::min(ChunkPiece, p.size() - at);
-        piece.clear();
-        wire::Writer(piece).u32(static_cast<std::uint32_t>(p.size()));
-        piece.insert(piece.end(), p.begin() + static_cast<std::ptrdiff_t>(at),
-                     p.begin() + static_cast<std::ptrdiff_t>(at + n));
-        frame::encodeInto(reply.bytes, request.command, frame::Chunk, request.device,
-                          request.sequence, piece.data(), piece.size());
-    }
+    reply.status = outcome.status;
+    reply.payload = std::move(outcome.payload);
     return reply;
 }
 
@@ -275,7 +261,7 @@ SdkFamily::Outcome SdkFamily::deviceData(bool get, const wire::DeviceRequest& q)
                 KeptAnswer(b == 0 && e == all.size()
                                ? wire::encodeRecords(all)
                                : wire::encodeRecords(std::vector<wire::WireRecord>(begin, end)),
-                           ChunkPiece)});
+                           FramedLink::ChunkPiece)});
         }
         ok.kept = &recordAnswer_->framed;
         return ok;
@@ -307,7 +293,9 @@ SdkFamily::Outcome SdkFamily::deviceData(bool get, const wire::DeviceRequest& q)
             wire::Writer(ok.payload).u32(static_cast<std::uint32_t>(state_.commStatus));
             return ok;
         }
-        if (!wire::valueFromBytes(q.extraData, value))
+        // Busy or idle; anything else is an invalid request and refused.
+        if (!wire::valueFromBytes(q.extraData, value) ||
+            (value != CommStatusBusy && value != CommStatusIdle))
             return refused;
         state_.commStatus = value;
         return saved(ok);

@@ -5,6 +5,7 @@
 //
 // Usage: bench_device_protocol [RECORDS] [RUNS]
 
+#include "device_session.h"
 #include "emulator_process.h"
 #include "frame.h"
 #include "sdk.h"
@@ -125,7 +126,7 @@ int main(int argc, char** argv) {
     d.IpAddress = QStringLiteral("127.0.0.1");
     d.NetworkPort = emulator.port();
     TDeviceConnection c;
-    if (c.OpenConnection(d) <= 0) {
+    if (connectDevice(c, d) <= 0) {
         std::fprintf(stderr, "no connection\n");
         return 1;
     }

@@ -1,6 +1,7 @@
 #include "credential_run.h"
 
 #include "control_codec.h"
+#include "device_session.h"
 #include "prompt.h"
 #include "whole_number.h"
 
@@ -63,6 +64,12 @@ QString connectionStamp() {
     return locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
            locale.toString(now.time(), timeFormat);
 }
+
+// A terminal whose link broke in the middle of its people: the run logs the line and goes on
+// with the next terminal.
+struct TerminalDropped {
+    QString line;
+};
 
 class CredentialRun {
 public:
@@ -129,6 +136,9 @@ private:
             readTerminal(terminals[i]);
             try {
                 body();
+            } catch (const TerminalDropped& dropped) {
+                failure(dropped.line);
+                releaseTerminal();
             } catch (...) {
                 // A terminal left in write mode records no attendance: give it back before the
                 // error ends the run.
@@ -200,7 +210,7 @@ private:
             inHand_ = true;
             ConfigureDevice(*device, terminal_);
             device->TimeoutMs = devices_.timeoutMs;
-            connected = connection->OpenConnection(*device) > 0;
+            connected = connectDevice(*connection, *device) > 0;
         } else {
             return false;
         }
@@ -245,7 +255,10 @@ private:
                QStringLiteral(" (Error code:") + QString::number(code) + QLatin1Char(')');
     }
 
-    qint32 backupNumber() const { return request_.kind == CredentialKind::Card ? 11 : 15; }
+    qint32 backupNumber() const {
+        return request_.kind == CredentialKind::Card ? control::BackupCard
+                                                     : control::BackupPassword;
+    }
 
     bool sdkLinked() const { return devices_.sdkConnection && devices_.sdkConnection->IsOpen(); }
 
@@ -258,12 +271,20 @@ private:
         return user;
     }
 
-    // One SDK user-data action (code 7) on the connection in hand; false without a link.
-    bool sdkAction(const char* action, IUserExt& user) {
-        ByteVector extraProperty = TDeviceTools::ValueToBytes(QLatin1String(action), 3);
+    // One SDK enrollment action on the connection in hand for the person; false without a
+    // link. A link that breaks here ends this terminal's turn (TerminalDropped), in Turkish,
+    // naming the terminal and the person.
+    bool sdkAction(user_data::Action action, IUserExt& user, const CredentialPerson& person) {
+        ByteVector extraProperty = TDeviceTools::ValueToBytes(QString::number(action), 3);
         ByteVector extraData = NewByteVector(6);
-        return sdkLinked() &&
-               devices_.sdkConnection->SetUserData(7, extraProperty, user, extraData);
+        try {
+            return sdkLinked() && devices_.sdkConnection->SetUserData(
+                                      user_data::Enroll, extraProperty, user, extraData);
+        } catch (const DeviceError& e) {
+            throw TerminalDropped{terminalLabel(terminal_) + QStringLiteral("HATA!!!..") +
+                                  e.userText() + QStringLiteral(" Kişi: ") + person.kartno +
+                                  QLatin1Char(' ') + person.isim};
+        }
     }
 
     void writeCredential(const CredentialPerson& person) {
@@ -314,7 +335,7 @@ private:
             user->Enrolls[0].CardNumber = credential.trimmed();
         else
             user->Enrolls[0].Password = credential.trimmed();
-        if (sdkAction(card ? "7" : "4", *user))
+        if (sdkAction(card ? user_data::SetCard : user_data::SetPassword, *user, person))
             memo_.addLine(personLine(person, QStringLiteral(" ok")));
         else
             failure(personLine(person, QStringLiteral(" set card: Fail")));
@@ -330,7 +351,9 @@ private:
 
     void DeleteCredentialBySdk(const CredentialPerson& person) {
         UserPtr user = sdkUser(person);
-        if (sdkAction(request_.kind == CredentialKind::Card ? "8" : "5", *user))
+        if (sdkAction(request_.kind == CredentialKind::Card ? user_data::ClearCard
+                                                            : user_data::ClearPassword,
+                      *user, person))
             memo_.addLine(personLine(person, QStringLiteral(" silindi")));
         else
             failure(personLine(person, QStringLiteral(" hata silinemdi!!")));
@@ -361,6 +384,9 @@ RunOutcome runReportingErrors(CredentialRun& run, Prompt& prompt, LineSink& memo
     try {
         body();
         outcome = run.cancelled() ? RunOutcome::Cancelled : RunOutcome::Finished;
+    } catch (const DeviceError& e) {
+        // The user reads a device failure in Turkish.
+        prompt.error(e.userText());
     } catch (const std::exception& e) {
         prompt.error(QString::fromStdString(e.what()));
     }

@@ -1,6 +1,7 @@
 #include "terminal_definitions.h"
 
 #include "byte_vector.h"
+#include "device_session.h"
 #include "norvi_control.h"
 #include "prompt.h"
 #include "sdk.h"
@@ -123,7 +124,7 @@ void CheckTerminalConnection(const TerminalValues& terminal, Prompt& prompt) {
             DevicePtr device = CoDevice();
             ConfigureDevice(*device, terminal);
             TDeviceConnection connection;
-            answered = connection.OpenConnection(*device) > 0;
+            answered = connectDevice(connection, *device) > 0;
             connection.CloseConnection();
         } else if (terminal.cihaztipi == kSelvanoNorvi) {
             const qint32 machine = wholeNumber(terminal.deviceNum);

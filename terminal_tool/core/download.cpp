@@ -275,7 +275,7 @@ void syncClockIfOff(DeviceSession& session, TerminalReport& report,
 
 void leaveIdleAfterGivingUp(DeviceSession& session) {
     try {
-        if (session.connection().OpenConnection(session.device()) > 0) {
+        if (connectDevice(session.connection(), session.device()) > 0) {
             ByteVector extraProperty = NewByteVector(2);
             session.EndDeviceWork(extraProperty, nullptr);
         }

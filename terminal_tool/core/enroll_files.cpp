@@ -68,7 +68,7 @@ bool EnrollFiles::saveAll() {
                                               fingerprintFilter());
     if (name.isEmpty())
         return false;
-    const bool ok = TEnrollFile::SaveAllEnrolls(completeFptName(name), state_.wholeSet);
+    const bool ok = CoEnrollFile()->SaveAllEnrolls(completeFptName(name), state_.wholeSet);
     prompt_.message(ok ? QStringLiteral("save all enroll success")
                        : QStringLiteral("save all enroll fail"));
     return ok;
@@ -78,7 +78,7 @@ bool EnrollFiles::openAll(EnrollRowFiller& rows) {
     const QString name = prompt_.openFileName(programFolder_, fingerprintFilter());
     if (name.isEmpty())
         return false;
-    if (!TEnrollFile::LoadAllEnrolls(name, state_.wholeSet)) {
+    if (!CoEnrollFile()->LoadAllEnrolls(name, state_.wholeSet)) {
         prompt_.message(QStringLiteral("open all enroll fail"));
         return false;
     }
@@ -104,9 +104,9 @@ bool EnrollFiles::saveOne() {
         for (const UserPtr& user : state_.loadedUsers) {
             if (user->EnrollNumber != userId)
                 continue;
-            if (!TEnrollFile::SaveOneEnroll(folder + QStringLiteral("OD_") +
-                                                      user->EnrollNumber + QStringLiteral(".db"),
-                                                  *user)) {
+            if (!CoEnrollFile()->SaveOneEnroll(folder + QStringLiteral("OD_") + user->EnrollNumber +
+                                                   QStringLiteral(".db"),
+                                               *user)) {
                 prompt_.message(QStringLiteral("save one enroll to file fail"));
                 allSaved = false;
                 break;
@@ -126,7 +126,7 @@ bool EnrollFiles::openOne(EnrollRowFiller& rows) {
     state_.loadedUsers.reserve(static_cast<std::size_t>(names.size()));
     for (const QString& name : names) {
         const UserPtr user = CoUserExt();
-        if (!TEnrollFile::LoadOneEnroll(name, *user)) {
+        if (!CoEnrollFile()->LoadOneEnroll(name, *user)) {
             prompt_.message(QStringLiteral("open one enroll file fail"));
             return false;
         }

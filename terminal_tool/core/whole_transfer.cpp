@@ -117,7 +117,7 @@ bool WholeTransfer::receiveAll(const QString& backupPath, const QString& setting
         // it only once written and on disk (the enroll file writes through a temporary file).
         const bool complete = readDetails(state_.loadedUsers, *rows, extraProperty, extraData,
                                           QStringLiteral("Get all enroll data fail"));
-        const bool saved = complete && TEnrollFile::SaveAllEnrolls(backupPath, state_.wholeSet);
+        const bool saved = complete && CoEnrollFile()->SaveAllEnrolls(backupPath, state_.wholeSet);
         prompt_.message(saved ? QStringLiteral("Tüm data alındı....")
                               : QStringLiteral("HATA!!!!data alınamadı.."));
         return saved;
@@ -130,7 +130,7 @@ bool WholeTransfer::loadBackup(const QString& backupPath) {
         prompt_.message(QStringLiteral("Önce cihazdan tüm datayı alınız...."));
         return false;
     }
-    if (!TEnrollFile::LoadAllEnrolls(backupPath, state_.wholeSet)) {
+    if (!CoEnrollFile()->LoadAllEnrolls(backupPath, state_.wholeSet)) {
         prompt_.message(QStringLiteral("[open all enroll fail], dosya okunamadı.."));
         return false;
     }

@@ -1,16 +1,12 @@
-// The client against a scripted terminal that answers with hostile or broken frame sequences:
-// every one is an error, and the caller's vector stays as it was.
-#include "frame.h"
+// The client against a scripted terminal (in memory) that answers with hostile or broken frame
+// sequences: every one is an error, and the caller's vector stays as it was.
+#include "framed_link.h"
 #include "sdk.h"
 #include "wire_codec.h"
 
 #include <QTest>
-#include <arpa/inet.h>
 #include <chrono>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -28,83 +24,61 @@ ByteVector chunk(std::uint32_t total, const ByteVector& piece) {
     return out;
 }
 
-// Accepts one client, answers its log-in, then answers its next request with the script.
+// Answers the log-in over an in-memory link, then answers the next request with the script.
 class ScriptedTerminal {
 public:
     // trickleMs > 0: the answer goes out one byte at a time, each after that wait.
     explicit ScriptedTerminal(std::vector<Scripted> script, int trickleMs = 0)
         : script_(std::move(script)), trickleMs_(trickleMs) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(listener_, 1);
-        socklen_t len = sizeof addr;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this] { serve(); });
+        TransportPair pair = makeMemoryTransportPair();
+        client_ = std::move(pair.first);
+        thread_ = std::thread([this, end = std::move(pair.second)]() mutable {
+            FramedLink link(std::move(end));
+            try {
+                serve(link);
+            } catch (const DeviceError&) {
+                // The client gave the link up while the answer was still going out.
+            }
+        });
     }
-    ~ScriptedTerminal() {
-        thread_.join();
-        ::close(listener_);
-    }
-    int port() const { return port_; }
+    ~ScriptedTerminal() { thread_.join(); }
+    // The client's end, once.
+    std::unique_ptr<Transport> link() { return std::move(client_); }
 
 private:
-    frame::Frame readFrame(int fd, ByteVector& in) {
-        for (;;) {
-            frame::Frame f;
-            std::size_t used = 0;
-            if (frame::decode(in.data(), in.size(), f, used) == frame::Parse::Complete) {
-                in.erase(in.begin(), in.begin() + static_cast<long>(used));
-                return f;
-            }
-            std::uint8_t buffer[4096];
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n <= 0)
-                return {};
-            in.insert(in.end(), buffer, buffer + n);
-        }
-    }
-    void serve() {
-        const int fd = ::accept(listener_, nullptr, nullptr);
-        ByteVector in;
-        frame::Frame login = readFrame(fd, in);
-        login.payload.clear();
-        const ByteVector accepted = frame::encode(login);
-        if (::write(fd, accepted.data(), accepted.size()) < 0)
+    void serve(FramedLink& link) {
+        frame::Frame login;
+        frame::Frame request;
+        if (!link.receive(login, 1000))
             return;
-        const frame::Frame request = readFrame(fd, in);
+        ByteVector accepted;
+        FramedLink::encodeAnswer(accepted, login, frame::Ok, nullptr, 0);
+        link.send(accepted.data(), accepted.size());
+        if (!link.receive(request, 1000))
+            return;
         ByteVector out;
         for (const Scripted& s : script_) {
             frame::Frame f = request;
-            f.status = s.status;
-            f.payload = s.payload;
             f.sequence = static_cast<std::uint16_t>(f.sequence + s.sequenceShift);
-            const ByteVector bytes = frame::encode(f);
-            out.insert(out.end(), bytes.begin(), bytes.end());
+            frame::encodeInto(out, f.command, s.status, f.device, f.sequence, s.payload.data(),
+                              s.payload.size());
         }
         if (trickleMs_ > 0) {
             for (const std::uint8_t byte : out) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(trickleMs_));
-                if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1)
-                    break;
+                link.send(&byte, 1);
             }
-        } else if (::write(fd, out.data(), out.size()) < 0) {
-            return;
+        } else {
+            link.send(out.data(), out.size());
         }
         // Wait until the client gives up the link.
-        std::uint8_t rest[256];
-        while (::read(fd, rest, sizeof rest) > 0) {
+        while (link.receive(request, 1000)) {
         }
-        ::close(fd);
     }
 
     std::vector<Scripted> script_;
     int trickleMs_ = 0;
-    int listener_ = -1;
-    int port_ = 0;
+    std::unique_ptr<Transport> client_;
     std::thread thread_;
 };
 
@@ -153,12 +127,9 @@ private Q_SLOTS:
         ScriptedTerminal terminal(script);
         IDevice d;
         d.DeviceNumber = 1;
-        d.ConnectionKind = 1;
-        d.IpAddress = QStringLiteral("127.0.0.1");
-        d.NetworkPort = terminal.port();
         d.TimeoutMs = 1000;
         TDeviceConnection c;
-        QVERIFY(c.OpenConnection(d) > 0);
+        QVERIFY(c.OpenConnection(d, terminal.link()) > 0);
         ByteVector prop = NewByteVector(2);
         const ByteVector request = {10, 1, 1, 24, 3, 5};
         ByteVector data = request;
@@ -189,14 +160,11 @@ private Q_SLOTS:
             {{frame::Chunk, chunk(120, a), 0}, {frame::Chunk, chunk(120, a), 0}}, trickleMs);
         IDevice d;
         d.DeviceNumber = 1;
-        d.ConnectionKind = 1;
-        d.IpAddress = QStringLiteral("127.0.0.1");
-        d.NetworkPort = terminal.port();
         d.TimeoutMs = 1000; // silence: never reached by either row
         d.MinAnswerRate = 100;
         d.AnswerRateWindowMs = 300;
         TDeviceConnection c;
-        QVERIFY(c.OpenConnection(d) > 0);
+        QVERIFY(c.OpenConnection(d, terminal.link()) > 0);
         ByteVector prop = NewByteVector(2);
         ByteVector data = {10, 1, 1, 24, 3, 5};
         if (ok) {

@@ -1,5 +1,7 @@
-// Every device-data and user-data code through the real emulator, once over loopback TCP and
-// once over a pseudo-terminal (the serial and USB path).
+// Every device-data and user-data code through the emulated terminal, once in memory and once
+// through the emulator program's pseudo-terminal (the serial and USB path).
+#include "device_session.h"
+#include "emulator_link.h"
 #include "emulator_process.h"
 #include "sdk.h"
 
@@ -70,37 +72,39 @@ public:
 
 private:
     bool overPty_;
+    // The serial line through the emulator program's pseudo-terminal; otherwise in memory.
     EmulatorProcess emulator_;
+    EmulatorLink memory_;
     IDevice device_;
     TDeviceConnection connection_;
     ByteVector prop_ = NewByteVector(2);
 
-    QJsonObject state() const { return emulator_.state(); }
+    QJsonObject state() const { return overPty_ ? emulator_.state() : memory_.state(); }
 
 private Q_SLOTS:
     void init() {
-        EmulatorOptions options;
-        options.pty = overPty_;
-        QVERIFY2(emulator_.start(terminalState(), options), qPrintable(emulator_.errorText()));
         device_ = IDevice();
         device_.DeviceNumber = 1;
         device_.Password = QStringLiteral("0");
         device_.TimeoutMs = 3000;
         if (overPty_) {
+            EmulatorOptions options;
+            options.pty = true;
+            QVERIFY2(emulator_.start(terminalState(), options), qPrintable(emulator_.errorText()));
             device_.ConnectionKind = 0;
             device_.BaudRate = 9600;
             device_.SerialPortName = emulator_.ptyPath();
+            QVERIFY(connectDevice(connection_, device_) > 0);
         } else {
-            device_.ConnectionKind = 1;
-            device_.IpAddress = QStringLiteral("127.0.0.1");
-            device_.NetworkPort = emulator_.port();
+            QVERIFY2(memory_.start(terminalState()), qPrintable(memory_.errorText()));
+            QVERIFY(connection_.OpenConnection(device_, memory_.connect()) > 0);
         }
-        QVERIFY(connection_.OpenConnection(device_) > 0);
         prop_ = NewByteVector(2);
     }
     void cleanup() {
         connection_.CloseConnection();
         emulator_.stop();
+        memory_.stop();
     }
 
     void bellTable() {
@@ -416,9 +420,9 @@ private Q_SLOTS:
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    TestDeviceCodes overTcp(false);
+    TestDeviceCodes inMemory(false);
     TestDeviceCodes overPty(true);
-    return QTest::qExec(&overTcp, argc, argv) | QTest::qExec(&overPty, argc, argv);
+    return QTest::qExec(&inMemory, argc, argv) | QTest::qExec(&overPty, argc, argv);
 }
 
 #include "test_device_codes.moc"

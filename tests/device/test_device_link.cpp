@@ -1,12 +1,16 @@
-// The protocol client against the real emulator over loopback TCP and a pseudo-terminal.
+// The protocol client against the emulated terminal over in-memory links; the TCP/IP transport
+// against the emulator program.
+#include "device_session.h"
 #include "emulator_device.h"
-#include "emulator_process.h"
+#include "emulator_link.h"
 #include "sdk.h"
 #include "wire_codec.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -41,13 +45,13 @@ private Q_SLOTS:
         QFETCH(int, deviceNumber);
         QFETCH(QString, password);
         QFETCH(bool, connected);
-        EmulatorProcess emulator;
+        EmulatorLink emulator;
         QVERIFY2(emulator.start(), qPrintable(emulator.errorText()));
-        IDevice d = tcpDevice(emulator);
+        IDevice d = memoryDevice();
         d.DeviceNumber = deviceNumber;
         d.Password = password;
         TDeviceConnection c;
-        QCOMPARE(c.OpenConnection(d) > 0, connected);
+        QCOMPARE(c.OpenConnection(d, emulator.connect()) > 0, connected);
         QCOMPARE(c.IsOpen(), connected);
     }
 
@@ -56,11 +60,11 @@ private Q_SLOTS:
         state["records"] = QJsonArray{
             record("123", "2011-03-05 08:30:05"), record("7", "2009-12-31 23:59:59"),
             record("0042", "2011-03-05 08:30:04", 3, 9), record("5", "2011-03-06 00:00:00")};
-        EmulatorProcess emulator;
+        EmulatorLink emulator;
         QVERIFY2(emulator.start(state), qPrintable(emulator.errorText()));
-        IDevice d = tcpDevice(emulator);
+        IDevice d = memoryDevice();
         TDeviceConnection c;
-        QVERIFY(c.OpenConnection(d) > 0);
+        QVERIFY(c.OpenConnection(d, emulator.connect()) > 0);
         ByteVector prop = NewByteVector(2);
         ByteVector data = dateRange(2010, 1, 1, 2011, 3, 5);
         QVERIFY(c.GetDeviceData(13, prop, d, data));
@@ -78,11 +82,11 @@ private Q_SLOTS:
     }
 
     void communicationStatus() {
-        EmulatorProcess emulator;
+        EmulatorLink emulator;
         QVERIFY2(emulator.start(), qPrintable(emulator.errorText()));
-        IDevice d = tcpDevice(emulator);
+        IDevice d = memoryDevice();
         TDeviceConnection c;
-        QVERIFY(c.OpenConnection(d) > 0);
+        QVERIFY(c.OpenConnection(d, emulator.connect()) > 0);
         ByteVector prop = NewByteVector(2);
         QVERIFY(c.SetDeviceData(16, prop, d, TDeviceTools::ValueToBytes("1", 3)));
         QCOMPARE(emulator.state()["comm_status"].toInt(), 1);
@@ -110,15 +114,15 @@ private Q_SLOTS:
     void faultsGiveAnErrorAndLeaveTheCallersVectorAsItWas() {
         QFETCH(QStringList, arguments);
         QFETCH(int, kind);
-        EmulatorProcess emulator;
+        EmulatorLink emulator;
         EmulatorOptions options;
         options.arguments = arguments << "--generate-records"
                                       << "20000";
         QVERIFY2(emulator.start(EmulatorProcess::defaultState(), options),
                  qPrintable(emulator.errorText()));
-        IDevice d = tcpDevice(emulator);
+        IDevice d = memoryDevice();
         TDeviceConnection c;
-        QVERIFY(c.OpenConnection(d) > 0);
+        QVERIFY(c.OpenConnection(d, emulator.connect()) > 0);
         ByteVector prop = NewByteVector(2);
         const ByteVector request = dateRange(2010, 1, 1, 2030, 12, 31);
         ByteVector data = request;
@@ -137,14 +141,14 @@ private Q_SLOTS:
     }
 
     void refusedOperationIsFalse() {
-        EmulatorProcess emulator;
+        EmulatorLink emulator;
         EmulatorOptions options;
         options.arguments = QStringList{"--refuse", "set_device_data:16"};
         QVERIFY2(emulator.start(EmulatorProcess::defaultState(), options),
                  qPrintable(emulator.errorText()));
-        IDevice d = tcpDevice(emulator);
+        IDevice d = memoryDevice();
         TDeviceConnection c;
-        QVERIFY(c.OpenConnection(d) > 0);
+        QVERIFY(c.OpenConnection(d, emulator.connect()) > 0);
         ByteVector prop = NewByteVector(2);
         QVERIFY(!c.SetDeviceData(16, prop, d, TDeviceTools::ValueToBytes("1", 3)));
         QVERIFY(c.IsOpen());
@@ -153,14 +157,14 @@ private Q_SLOTS:
     }
 
     void slowTerminalWithinTheTimeOutAnswers() {
-        EmulatorProcess emulator;
+        EmulatorLink emulator;
         EmulatorOptions options;
         options.arguments = QStringList{"--delay", "300"};
         QVERIFY2(emulator.start(EmulatorProcess::defaultState(), options),
                  qPrintable(emulator.errorText()));
-        IDevice d = tcpDevice(emulator);
+        IDevice d = memoryDevice();
         TDeviceConnection c;
-        QVERIFY(c.OpenConnection(d) > 0);
+        QVERIFY(c.OpenConnection(d, emulator.connect()) > 0);
         ByteVector prop = NewByteVector(2);
         ByteVector data = NewByteVector(2);
         QVERIFY(c.GetDeviceData(10, prop, d, data));
@@ -168,28 +172,28 @@ private Q_SLOTS:
     }
 
     void silentLogInFailsWithinTheTimeOut() {
-        EmulatorProcess emulator;
+        EmulatorLink emulator;
         EmulatorOptions options;
         options.arguments = QStringList{"--silent", "login"};
         QVERIFY2(emulator.start(EmulatorProcess::defaultState(), options),
                  qPrintable(emulator.errorText()));
-        IDevice d = tcpDevice(emulator);
+        IDevice d = memoryDevice();
         d.TimeoutMs = 500;
         TDeviceConnection c;
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(c.OpenConnection(d), 0);
+        QCOMPARE(c.OpenConnection(d, emulator.connect()), 0);
         // Bounded by the configured limit, not by the terminal.
         QVERIFY(timer.elapsed() < 5000);
     }
 
     void clientsOneAfterAnother() {
-        EmulatorProcess emulator;
+        EmulatorLink emulator;
         QVERIFY2(emulator.start(), qPrintable(emulator.errorText()));
-        IDevice d = tcpDevice(emulator);
+        IDevice d = memoryDevice();
         for (int i = 0; i < 3; ++i) {
             TDeviceConnection c;
-            QVERIFY(c.OpenConnection(d) > 0);
+            QVERIFY(c.OpenConnection(d, emulator.connect()) > 0);
             ByteVector prop = NewByteVector(2);
             ByteVector data = NewByteVector(2);
             QVERIFY(c.GetDeviceData(10, prop, d, data));
@@ -197,14 +201,14 @@ private Q_SLOTS:
     }
 
     void longAnswerReportsProgress() {
-        EmulatorProcess emulator;
+        EmulatorLink emulator;
         EmulatorOptions options;
         options.arguments = QStringList{"--generate-records", "50000"};
         QVERIFY2(emulator.start(EmulatorProcess::defaultState(), options),
                  qPrintable(emulator.errorText()));
-        IDevice d = tcpDevice(emulator);
+        IDevice d = memoryDevice();
         TDeviceConnection c;
-        QVERIFY(c.OpenConnection(d) > 0);
+        QVERIFY(c.OpenConnection(d, emulator.connect()) > 0);
         QList<qint64> steps;
         qint64 total = 0;
         c.setProgressHandler([&](qint64 done, qint64 all) {
@@ -224,6 +228,35 @@ private Q_SLOTS:
         }));
     }
 
+    // A serial port that cannot be opened as asked says why, in the system's words.
+    void serialPortFailuresSayWhy_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("unsupported baud rate")
+            << "/dev/null" << 12345 << int(DeviceError::Kind::Io) << "12345 baud";
+        QTest::newRow("no such device")
+            << "/dev/selvano-no-such-tty" << 9600 << int(DeviceError::Kind::Io)
+            << QString::fromLocal8Bit(std::strerror(ENOENT));
+        QTest::newRow("not a serial port") << "/dev/null" << 9600 << int(DeviceError::Kind::Io)
+                                           << QString::fromLocal8Bit(std::strerror(ENOTTY));
+    }
+    void serialPortFailuresSayWhy() {
+        QFETCH(QString, path);
+        QFETCH(int, baud);
+        QFETCH(int, kind);
+        QFETCH(QString, reason);
+        try {
+            openSerialTransport(path, baud);
+            QFAIL("opened");
+        } catch (const DeviceError& e) {
+            QCOMPARE(int(e.kind()), kind);
+            // The user's Turkish sentence carries the reason.
+            QVERIFY2(e.userText().contains(reason), qPrintable(e.userText()));
+        }
+    }
+
     void deadPortFailsWithinTheTimeOut() {
         // A port nobody listens on (the emulator's, after it stopped).
         EmulatorProcess emulator;
@@ -231,7 +264,7 @@ private Q_SLOTS:
         IDevice d = tcpDevice(emulator);
         emulator.stop();
         TDeviceConnection c;
-        QCOMPARE(c.OpenConnection(d), 0);
+        QCOMPARE(connectDevice(c, d), 0);
         QVERIFY(!c.IsOpen());
     }
 };

@@ -351,12 +351,12 @@ private Q_SLOTS:
     void oneEnrollFileMatchesTheDocument() {
         QTemporaryDir dir;
         const QString path = dir.filePath("OD_42.db");
-        QVERIFY(TEnrollFile::SaveOneEnroll(path, listUser()));
+        QVERIFY(CoEnrollFile()->SaveOneEnroll(path, listUser()));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), asBytes(examples_.value("one-enroll-file")));
         IUserExt loaded;
-        QVERIFY(TEnrollFile::LoadOneEnroll(path, loaded));
+        QVERIFY(CoEnrollFile()->LoadOneEnroll(path, loaded));
         compareUsers(loaded, listUser());
     }
 
@@ -366,15 +366,15 @@ private Q_SLOTS:
         std::vector<UserPtr> users;
         for (int i = 0; i < 4; ++i)
             users.push_back(std::make_shared<IUserExt>(fullUser(QString::number(i + 1), i)));
-        QVERIFY(TEnrollFile::SaveAllEnrolls(path, users));
+        QVERIFY(CoEnrollFile()->SaveAllEnrolls(path, users));
         std::vector<UserPtr> loaded;
-        QVERIFY(TEnrollFile::LoadAllEnrolls(path, loaded));
+        QVERIFY(CoEnrollFile()->LoadAllEnrolls(path, loaded));
         QCOMPARE(loaded.size(), users.size());
         for (std::size_t i = 0; i < users.size(); ++i)
             compareUsers(*loaded[i], *users[i]);
         // An empty set is a valid file too.
-        QVERIFY(TEnrollFile::SaveAllEnrolls(path, {}));
-        QVERIFY(TEnrollFile::LoadAllEnrolls(path, loaded));
+        QVERIFY(CoEnrollFile()->SaveAllEnrolls(path, {}));
+        QVERIFY(CoEnrollFile()->LoadAllEnrolls(path, loaded));
         QVERIFY(loaded.empty());
     }
 
@@ -403,8 +403,8 @@ private Q_SLOTS:
             QVERIFY(::chmod(QFile::encodeName(path).constData(), before) == 0);
         }
         const mode_t oldMask = ::umask(0);
-        const bool saved = all ? TEnrollFile::SaveAllEnrolls(path, {})
-                               : TEnrollFile::SaveOneEnroll(path, listUser());
+        const bool saved = all ? CoEnrollFile()->SaveAllEnrolls(path, {})
+                               : CoEnrollFile()->SaveOneEnroll(path, listUser());
         ::umask(oldMask);
         QVERIFY(saved);
         struct stat st {};
@@ -429,7 +429,7 @@ private Q_SLOTS:
         const QString path = dir.filePath("allenroll.fpt");
         const std::vector<UserPtr> saved = {
             std::make_shared<IUserExt>(fullUser(QStringLiteral("1"), 2))};
-        QVERIFY(TEnrollFile::SaveAllEnrolls(path, saved));
+        QVERIFY(CoEnrollFile()->SaveAllEnrolls(path, saved));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QByteArray bytes = file.readAll();
@@ -443,7 +443,7 @@ private Q_SLOTS:
         else if (damage == "flip")
             bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x10);
         else if (damage == "other kind")
-            QVERIFY(TEnrollFile::SaveOneEnroll(path, *saved[0]));
+            QVERIFY(CoEnrollFile()->SaveOneEnroll(path, *saved[0]));
         else if (damage == "version")
             bytes[4] = 2;
         else if (damage == "foreign")
@@ -457,7 +457,7 @@ private Q_SLOTS:
         }
         const UserPtr before = std::make_shared<IUserExt>(fullUser(QStringLiteral("9"), 1));
         std::vector<UserPtr> users = {before};
-        QVERIFY(!TEnrollFile::LoadAllEnrolls(path, users));
+        QVERIFY(!CoEnrollFile()->LoadAllEnrolls(path, users));
         QCOMPARE(users.size(), std::size_t(1));
         QCOMPARE(users[0], before);
     }

@@ -1,8 +1,12 @@
 // The emulator itself: its state file, faults given in the state file, generated records and
-// how it copes with noise and commands before a log-in, spoken to with raw frames.
+// how it copes with noise, stalled peers and commands before a log-in, spoken to with raw frames
+// (in memory; the program itself over loopback TCP).
+#include "device_session.h"
 #include "emulator_device.h"
+#include "emulator_link.h"
 #include "emulator_process.h"
 #include "frame.h"
+#include "framed_link.h"
 #include "kept_answer.h"
 #include "sdk.h"
 #include "transport.h"
@@ -20,18 +24,9 @@
 namespace {
 
 // Sends bytes and reads one answer frame.
-frame::Frame ask(Transport& link, const ByteVector& bytes) {
-    link.write(bytes.data(), bytes.size(), 2000);
-    ByteVector in;
-    for (;;) {
-        frame::Frame f;
-        std::size_t used = 0;
-        if (frame::decode(in.data(), in.size(), f, used) == frame::Parse::Complete)
-            return f;
-        std::uint8_t buffer[4096];
-        const std::size_t n = link.read(buffer, sizeof buffer, 2000);
-        in.insert(in.end(), buffer, buffer + n);
-    }
+frame::Frame ask(FramedLink& link, const ByteVector& bytes) {
+    link.send(bytes.data(), bytes.size());
+    return link.readFrame();
 }
 
 ByteVector request(std::uint8_t command, std::uint16_t sequence, const ByteVector& payload) {
@@ -68,11 +63,11 @@ private Q_SLOTS:
         QFETCH(bool, statusAccepted);
         QJsonObject state = EmulatorProcess::defaultState();
         state["faults"] = faults;
-        EmulatorProcess emulator;
+        EmulatorLink emulator;
         QVERIFY2(emulator.start(state), qPrintable(emulator.errorText()));
-        IDevice d = tcpDevice(emulator);
+        IDevice d = memoryDevice();
         TDeviceConnection c;
-        QCOMPARE(c.OpenConnection(d) > 0, connects);
+        QCOMPARE(c.OpenConnection(d, emulator.connect()) > 0, connects);
         if (!connects)
             return;
         ByteVector prop = NewByteVector(2);
@@ -87,7 +82,7 @@ private Q_SLOTS:
     }
     void badStateFilesAreReported() {
         QFETCH(QJsonObject, state);
-        EmulatorProcess emulator;
+        EmulatorLink emulator;
         QVERIFY(!emulator.start(state));
     }
 
@@ -98,11 +93,11 @@ private Q_SLOTS:
                                                   {"time", "2024-01-02 08:00:00"},
                                                   {"terminal_number", 1},
                                                   {"state_code", 0}}};
-        EmulatorProcess emulator;
+        EmulatorLink emulator;
         QVERIFY2(emulator.start(state), qPrintable(emulator.errorText()));
-        IDevice d = tcpDevice(emulator);
+        IDevice d = memoryDevice();
         TDeviceConnection c;
-        QVERIFY(c.OpenConnection(d) > 0);
+        QVERIFY(c.OpenConnection(d, emulator.connect()) > 0);
         ByteVector prop = NewByteVector(2);
         QVERIFY(c.SetDeviceData(13, prop, d, NewByteVector(6)));
         // The change is folded into the file, written whole, when the link ends.
@@ -134,11 +129,11 @@ private Q_SLOTS:
             users.append(QJsonObject{{"enroll_number", number},
                                      {"name", QString::number(*number - '1' + 10, 16).toUpper()}});
         state["users"] = users;
-        EmulatorProcess emulator;
+        EmulatorLink emulator;
         QVERIFY2(emulator.start(state), qPrintable(emulator.errorText()));
-        IDevice d = tcpDevice(emulator);
+        IDevice d = memoryDevice();
         TDeviceConnection c;
-        QVERIFY(c.OpenConnection(d) > 0);
+        QVERIFY(c.OpenConnection(d, emulator.connect()) > 0);
         QMap<QString, QString> expected{{"1", "A"}, {"2", "B"}, {"3", "C"}};
         for (const QString& change : changes) {
             const QStringList parts = change.split('=');
@@ -158,7 +153,7 @@ private Q_SLOTS:
     }
 
     void generatedRecordsAreSavedSortedByTime() {
-        EmulatorProcess emulator;
+        EmulatorLink emulator;
         EmulatorOptions options;
         options.arguments = QStringList{"--generate-records", "3000"};
         QVERIFY2(emulator.start(EmulatorProcess::defaultState(), options),
@@ -173,9 +168,9 @@ private Q_SLOTS:
         QCOMPARE(times, sorted);
 
         // Later saves keep them (a large record list is written from its kept text).
-        IDevice d = tcpDevice(emulator);
+        IDevice d = memoryDevice();
         TDeviceConnection c;
-        QVERIFY(c.OpenConnection(d) > 0);
+        QVERIFY(c.OpenConnection(d, emulator.connect()) > 0);
         ByteVector prop = NewByteVector(2);
         QVERIFY(c.SetDeviceData(16, prop, d, TDeviceTools::ValueToBytes("1", 3)));
         QJsonObject saved = emulator.state();
@@ -209,7 +204,7 @@ private Q_SLOTS:
         QVERIFY2(emulator.start(state), qPrintable(emulator.errorText()));
         IDevice d = tcpDevice(emulator);
         auto c = std::make_unique<TDeviceConnection>();
-        QVERIFY(c->OpenConnection(d) > 0);
+        QVERIFY(connectDevice(*c, d) > 0);
         ByteVector prop = NewByteVector(2);
         QVERIFY(c->SetDeviceData(16, prop, d, TDeviceTools::ValueToBytes("1", 3)));
         QVERIFY(c->SetDeviceData(13, prop, d, NewByteVector(6)));
@@ -290,9 +285,9 @@ private Q_SLOTS:
     void noiseIsSkippedAndCommandsWaitForTheLogIn() {
         EmulatorProcess emulator;
         QVERIFY2(emulator.start(), qPrintable(emulator.errorText()));
-        auto link = openTcpTransport(QStringLiteral("127.0.0.1"), emulator.port(), 2000);
+        FramedLink link(openTcpTransport(QStringLiteral("127.0.0.1"), emulator.port(), 2000), 2000);
         // A command before the log-in.
-        frame::Frame f = ask(*link, request(frame::GetDeviceData, 1, {10, 0, 0}));
+        frame::Frame f = ask(link, request(frame::GetDeviceData, 1, {10, 0, 0}));
         QCOMPARE(f.status, std::uint8_t(frame::NotLoggedIn));
         QCOMPARE(f.sequence, std::uint16_t(1));
         // Line noise and a damaged frame, then a log-in: only the log-in is answered.
@@ -302,13 +297,75 @@ private Q_SLOTS:
         bytes.insert(bytes.end(), damaged.begin(), damaged.end());
         const ByteVector login = request(frame::Login, 3, {'0'});
         bytes.insert(bytes.end(), login.begin(), login.end());
-        f = ask(*link, bytes);
+        f = ask(link, bytes);
         QCOMPARE(f.sequence, std::uint16_t(3));
         QCOMPARE(f.status, std::uint8_t(frame::Ok));
         // An unknown command and an unreadable request.
-        QCOMPARE(ask(*link, request(0x7E, 4, {})).status, std::uint8_t(frame::UnknownCommand));
-        QCOMPARE(ask(*link, request(frame::GetDeviceData, 5, {10, 9})).status,
+        QCOMPARE(ask(link, request(0x7E, 4, {})).status, std::uint8_t(frame::UnknownCommand));
+        QCOMPARE(ask(link, request(frame::GetDeviceData, 5, {10, 9})).status,
                  std::uint8_t(frame::BadRequest));
+    }
+
+    void aStalledPeerIsDropped() {
+        EmulatorLink emulator;
+        EmulatorOptions options;
+        options.arguments = QStringList{"--stall-timeout", "200"};
+        QVERIFY2(emulator.start(EmulatorProcess::defaultState(), options),
+                 qPrintable(emulator.errorText()));
+        FramedLink link(emulator.connect(), 5000);
+        // A whole log-in is answered; then only the first half of the next request comes.
+        QCOMPARE(ask(link, request(frame::Login, 1, {'0'})).status, std::uint8_t(frame::Ok));
+        const ByteVector half = request(frame::GetDeviceData, 2, {10, 0, 0});
+        link.send(half.data(), half.size() / 2);
+        // The terminal gives up the link: the read ends long before the client's own limit.
+        try {
+            link.readFrame();
+            QFAIL("the stalled link was kept");
+        } catch (const DeviceError& e) {
+            QCOMPARE(int(e.kind()), int(DeviceError::Kind::Io));
+        }
+    }
+
+    // The control family's unlink carries nothing: a payload makes it a bad request that leaves
+    // the link as it was.
+    void controlUnlinkWithAPayloadIsABadRequest() {
+        EmulatorLink emulator;
+        EmulatorOptions options;
+        options.family = QStringLiteral("control");
+        QVERIFY2(emulator.start(EmulatorProcess::defaultState(), options),
+                 qPrintable(emulator.errorText()));
+        FramedLink link(emulator.connect(), 2000);
+        QCOMPARE(ask(link, request(control::CmdLink, 1, {0, 0, 0, 0})).status,
+                 std::uint8_t(frame::Ok));
+        QCOMPARE(ask(link, request(control::CmdUnlink, 2, {0})).status,
+                 std::uint8_t(frame::BadRequest));
+        // Still linked: write mode is granted.
+        QCOMPARE(ask(link, request(control::CmdSetEnabled, 3, {0, 0, 0, 0})).status,
+                 std::uint8_t(frame::Ok));
+        QCOMPARE(ask(link, request(control::CmdUnlink, 4, {})).status, std::uint8_t(frame::Ok));
+    }
+
+    void communicationStatusTakesOnlyBusyAndIdle_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("idle") << "0" << true;
+        QTest::newRow("busy") << "1" << true;
+        QTest::newRow("2") << "2" << false;
+        QTest::newRow("-1") << "-1" << false;
+    }
+    void communicationStatusTakesOnlyBusyAndIdle() {
+        QFETCH(QString, value);
+        QFETCH(bool, accepted);
+        EmulatorLink emulator;
+        QVERIFY2(emulator.start(), qPrintable(emulator.errorText()));
+        IDevice d = memoryDevice();
+        TDeviceConnection c;
+        QVERIFY(c.OpenConnection(d, emulator.connect()) > 0);
+        ByteVector prop = NewByteVector(2);
+        QCOMPARE(
+            c.SetDeviceData(device_data::CommStatus, prop, d, TDeviceTools::ValueToBytes(value, 3)),
+            accepted);
+        QCOMPARE(emulator.state()["comm_status"].toInt(), accepted ? value.toInt() : 0);
     }
 };
 

@@ -14,12 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.close();
     const UserPtr marker = CoUserExt();
     std::vector<UserPtr> users{marker};
-    if (!TEnrollFile::LoadAllEnrolls(path, users) &&
-        (users.size() != 1 || users[0] != marker))
+    if (!CoEnrollFile()->LoadAllEnrolls(path, users) && (users.size() != 1 || users[0] != marker))
         __builtin_trap();
     IUserExt one;
     one.UserName = QStringLiteral("unchanged");
-    if (!TEnrollFile::LoadOneEnroll(path, one) && one.UserName != QStringLiteral("unchanged"))
+    if (!CoEnrollFile()->LoadOneEnroll(path, one) && one.UserName != QStringLiteral("unchanged"))
         __builtin_trap();
     return 0;
 }

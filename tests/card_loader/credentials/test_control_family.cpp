@@ -1,8 +1,9 @@
-// The terminal control against the emulated "SelvanoNorvi" terminal (--family control).
+// The terminal control against the emulated "SelvanoNorvi" terminal (--family control), in
+// memory; over TCP/IP only where reaching it is the point.
 
 #include "control_codec.h"
+#include "emulator_link.h"
 #include "norvi_control.h"
-#include "emulator_process.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -73,10 +74,10 @@ private Q_SLOTS:
     void linkRefused() {
         QFETCH(int, machine);
         QFETCH(int, password);
-        EmulatorProcess emu;
+        EmulatorLink emu;
         QVERIFY2(emu.start(stateWithUser7(), controlFamily()), qPrintable(emu.errorText()));
         TNorviControl c;
-        QVERIFY(!c.OpenTcpLink(machine, ip_, emu.port(), password));
+        QVERIFY(!c.OpenLink(machine, emu.connect(), password));
         QCOMPARE(lastError(c), qint32(ErrLoginRefused));
         QVERIFY(!c.isLinked());
         QVERIFY(!c.SetDeviceEnabled(machine, 0));
@@ -100,10 +101,10 @@ private Q_SLOTS:
     }
 
     void writesOnlyInWriteMode() {
-        EmulatorProcess emu;
+        EmulatorLink emu;
         QVERIFY(emu.start(stateWithUser7(), controlFamily()));
         TNorviControl c;
-        QVERIFY(c.OpenTcpLink(1, ip_, emu.port(), 0));
+        QVERIFY(c.OpenLink(1, emu.connect(), 0));
         QVERIFY(!c.WriteEnrollment(1, 42, 1, BackupCard, 0, buffer_, 99887766));
         QCOMPARE(lastError(c), qint32(ErrNotWriteMode));
         QVERIFY(!c.RemoveEnrollment(1, 7, 1, BackupCard));
@@ -113,10 +114,10 @@ private Q_SLOTS:
     }
 
     void writeMakesUserRemoveKeepsTheRest() {
-        EmulatorProcess emu;
+        EmulatorLink emu;
         QVERIFY(emu.start(stateWithUser7(), controlFamily()));
         TNorviControl c;
-        QVERIFY(c.OpenTcpLink(1, ip_, emu.port(), 0));
+        QVERIFY(c.OpenLink(1, emu.connect(), 0));
         QVERIFY(c.SetDeviceEnabled(1, 0));
         QVERIFY(c.WriteEnrollment(1, 42, 1, BackupCard, 0, buffer_, 99887766));
         QVERIFY(c.WriteEnrollment(1, 42, 1, BackupPassword, 0, buffer_, 0x765432));
@@ -156,10 +157,10 @@ private Q_SLOTS:
         QFETCH(int, backup);
         QFETCH(int, value);
         QFETCH(int, code);
-        EmulatorProcess emu;
+        EmulatorLink emu;
         QVERIFY(emu.start(stateWithUser7(), controlFamily()));
         TNorviControl c;
-        QVERIFY(c.OpenTcpLink(1, ip_, emu.port(), 0));
+        QVERIFY(c.OpenLink(1, emu.connect(), 0));
         QVERIFY(c.SetDeviceEnabled(1, 0));
         QVERIFY(!c.WriteEnrollment(machine, enroll, enrollMachine, backup, 0, buffer_, value));
         QCOMPARE(lastError(c), qint32(code));
@@ -187,11 +188,11 @@ private Q_SLOTS:
         QFETCH(bool, enabled);
         QFETCH(int, code);
         QFETCH(bool, linked);
-        EmulatorProcess emu;
+        EmulatorLink emu;
         QVERIFY(emu.start(stateWithUser7(), controlFamily(arguments)));
         TNorviControl c;
         c.setTimeoutMs(2000);
-        QVERIFY(c.OpenTcpLink(1, ip_, emu.port(), 0));
+        QVERIFY(c.OpenLink(1, emu.connect(), 0));
         QCOMPARE(c.SetDeviceEnabled(1, 0), enabled);
         QVERIFY(!c.WriteEnrollment(1, 42, 1, BackupCard, 0, buffer_, 1234));
         QCOMPARE(lastError(c), qint32(code));
@@ -207,10 +208,10 @@ private Q_SLOTS:
     }
     void closingGivesTheTerminalBack() {
         QFETCH(bool, switchBack);
-        EmulatorProcess emu;
+        EmulatorLink emu;
         QVERIFY(emu.start(EmulatorProcess::defaultState(), controlFamily()));
         TNorviControl c;
-        QVERIFY(c.OpenTcpLink(1, ip_, emu.port(), 0));
+        QVERIFY(c.OpenLink(1, emu.connect(), 0));
         for (int enroll : {1, 2, 3}) {
             QVERIFY(c.SetDeviceEnabled(1, 0));
             QVERIFY(c.WriteEnrollment(1, enroll, 1, BackupCard, 0, buffer_, 100 + enroll));
@@ -222,7 +223,7 @@ private Q_SLOTS:
         QCOMPARE(s["write_mode"].toBool(true), false);
         QCOMPARE(credentialsOf(s), (QSet<QString>{"1/11=101", "2/11=102", "3/11=103"}));
         // A held switch back is sent before any other call: the write after it is refused.
-        QVERIFY(c.OpenTcpLink(1, ip_, emu.port(), 0));
+        QVERIFY(c.OpenLink(1, emu.connect(), 0));
         QVERIFY(c.SetDeviceEnabled(1, 0));
         QVERIFY(c.SetDeviceEnabled(1, 1));
         QVERIFY(!c.WriteEnrollment(1, 4, 1, BackupCard, 0, buffer_, 104));

@@ -195,7 +195,7 @@ private Q_SLOTS:
         QVERIFY2(norvi_->start(norviState(), control), qPrintable(norvi_->errorText()));
         sdk_ = std::make_unique<EmulatorProcess>();
         EmulatorOptions sdk;
-        if (test == QLatin1String("sdkLinkLostStopsTheRun"))
+        if (test == QLatin1String("sdkLinkLostGoesOnWithTheNextTerminal"))
             sdk.arguments = QStringList{"--close-after", "0", "--close-on", "set_user_data"};
         QVERIFY2(sdk_->start(sdkState(), sdk), qPrintable(sdk_->errorText()));
     }
@@ -380,13 +380,18 @@ private Q_SLOTS:
         QCOMPARE(memo_.lines(), QStringList{});
     }
 
-    // A broken link is an error of the terminal SDK itself, not a refusal: the run stops.
-    void sdkLinkLostStopsTheRun() {
-        prepare({"S", "N"}, {"0012|Ali|Kaya|777|"});
-        QCOMPARE(run(Op::Upload, CredentialKind::Card, PersonScope::Listed), RunOutcome::Stopped);
-        QCOMPARE(prompt_.texts(ScriptedPrompt::Kind::Error).size(), 1);
-        QCOMPARE(memo_.lines(), QStringList{});
-        QCOMPARE(norviCredentials(norvi_->state()), norviCredentials(norviState()));
+    // A SelvanoR terminal whose link breaks at a person: one Turkish line names the terminal and
+    // the person, and the run goes on with the next terminal.
+    void sdkLinkLostGoesOnWithTheNextTerminal() {
+        prepare({"S", "N"}, {"0012|Ali|Kaya|777|", "0013|Veli|Ak|888|"});
+        QCOMPARE(run(Op::Upload, CredentialKind::Card, PersonScope::Listed), RunOutcome::Finished);
+        QVERIFY(prompt_.texts(ScriptedPrompt::Kind::Error).isEmpty());
+        QCOMPARE(withoutStamps(memo_.lines()),
+                 (QStringList{" Selvano (127.0.0.1) HATA!!!..Terminal bağlantısı koptu veya "
+                              "kurulamadı. Kişi: 0012 Ali Kaya",
+                              "0012 Ali Kaya 127.0.0.1 ok", "0013 Veli Ak 127.0.0.1 ok"}));
+        QVERIFY(norviCredentials(norvi_->state()).contains(QStringLiteral("12/11=777")));
+        QVERIFY(norviCredentials(norvi_->state()).contains(QStringLiteral("13/11=888")));
     }
 
     void writeModeRefusedInListedRun() {

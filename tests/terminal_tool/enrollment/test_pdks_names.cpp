@@ -84,7 +84,7 @@ private Q_SLOTS:
         QCOMPARE(page.names.settings().database, db_.database);
 
         std::vector<UserPtr> stored;
-        QVERIFY(TEnrollFile::LoadAllEnrolls(backup, stored));
+        QVERIFY(CoEnrollFile()->LoadAllEnrolls(backup, stored));
         QStringList storedNames;
         for (const UserPtr& u : stored)
             storedNames << u->UserName;

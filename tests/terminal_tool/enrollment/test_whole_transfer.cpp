@@ -80,7 +80,7 @@ private Q_SLOTS:
         QCOMPARE(page.state.wholeSet, page.state.loadedUsers);
 
         std::vector<UserPtr> back;
-        QVERIFY(TEnrollFile::LoadAllEnrolls(backup, back));
+        QVERIFY(CoEnrollFile()->LoadAllEnrolls(backup, back));
         QCOMPARE(back.size(), std::size_t(3));
         ByteVector fingers = fingerprintTemplate(50);
         const ByteVector third = fingerprintTemplate(53);
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QFETCH(bool, fourWritten);
         QTemporaryDir dir;
         const QString backup = dir.filePath("allenroll.fpt");
-        QVERIFY(TEnrollFile::SaveAllEnrolls(
+        QVERIFY(CoEnrollFile()->SaveAllEnrolls(
             backup, {fileUser("9", "Birinci"), fileUser("4", "Dört"), fileUser("9", "İkinci")}));
         EmulatorProcess emulator;
         DeviceSession session;
@@ -209,7 +209,7 @@ private Q_SLOTS:
     void sendAllWithRefusedWrite() {
         QTemporaryDir dir;
         const QString backup = dir.filePath("allenroll.fpt");
-        QVERIFY(TEnrollFile::SaveAllEnrolls(
+        QVERIFY(CoEnrollFile()->SaveAllEnrolls(
             backup, {fileUser("3", "Üç"), fileUser("4", "Dört"), fileUser("5", "Beş")}));
         EmulatorProcess emulator;
         DeviceSession session;
@@ -251,9 +251,9 @@ private Q_SLOTS:
             bad->UserName = "Beş\r\n6 Sahte";
         QTemporaryDir dir;
         const QString backup = dir.filePath("allenroll.fpt");
-        QVERIFY(
-            TEnrollFile::SaveAllEnrolls(backup, {fileUser("1", "Bir"), fileUser("2", "İki"),
-                                                 fileUser("3", "Üç"), fileUser("4", "Dört"), bad}));
+        QVERIFY(CoEnrollFile()->SaveAllEnrolls(backup,
+                                               {fileUser("1", "Bir"), fileUser("2", "İki"),
+                                                fileUser("3", "Üç"), fileUser("4", "Dört"), bad}));
         EmulatorProcess emulator;
         DeviceSession session;
         QVERIFY(startAndConnect(emulator, session, stateWith({})));

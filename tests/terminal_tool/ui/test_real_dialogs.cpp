@@ -187,7 +187,7 @@ private Q_SLOTS:
             u->Enrolls.front().EnrollNumber = number;
             users.push_back(u);
         }
-        QVERIFY(TEnrollFile::SaveAllEnrolls(p.folder + "allenroll.fpt", users));
+        QVERIFY(CoEnrollFile()->SaveAllEnrolls(p.folder + "allenroll.fpt", users));
         p.inWindow(p.main->BitBtn10, p.enrollForm, [&] {
             p.enrollForm->btnSetAllEnrollData->click();
             QVERIFY(settle(*p.enrollForm));

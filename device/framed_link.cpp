@@ -1,0 +1,235 @@
+#include "framed_link.h"
+
+#include "answer_pace.h"
+#include "wire_codec.h"
+
+#include <QLoggingCategory>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcWire, "selvano.device.wire", QtWarningMsg)
+
+// Memory reserved up front for an announced answer; a larger one grows as pieces arrive, so
+// what an answer costs follows the bytes that came, not what a terminal announced.
+constexpr std::uint32_t MaxReserve = 1u << 20;
+constexpr std::size_t ReadBlock = 64 * 1024;
+
+// A log-in carries the communication password: only the header of such a request is shown.
+bool carriesPassword(const std::uint8_t* data, std::size_t size) {
+    if (size < frame::HeaderSize)
+        return false;
+    return data[6] == frame::Login || data[6] == control::CmdLink;
+}
+
+// Every frame in and out passes here, for both families and the emulator.
+void logBytes(const char* direction, const std::uint8_t* data, std::size_t size) {
+    if (!lcWire().isDebugEnabled())
+        return;
+    std::size_t shown = std::min<std::size_t>(size, 256);
+    if (carriesPassword(data, size))
+        shown = frame::HeaderSize;
+    qCDebug(lcWire, "%s %zu bytes: %s%s", direction, size,
+            qPrintable(BytesToHex(ByteVector(data, data + shown))), shown < size ? "..." : "");
+}
+
+} // namespace
+
+FramedLink::FramedLink(std::unique_ptr<Transport> transport, int timeoutMs)
+    : transport_(std::move(transport)), timeoutMs_(timeoutMs > 0 ? timeoutMs : 5000) {}
+
+FramedLink::~FramedLink() {
+    close();
+}
+
+void FramedLink::close() {
+    if (transport_)
+        transport_->close();
+    transport_.reset();
+    end_ = 0;
+    start_ = 0;
+}
+
+void FramedLink::setAnswerPace(int minBytesPerSecond, int windowMs) {
+    minAnswerRate_ = std::max(0, minBytesPerSecond);
+    answerRateWindowMs_ = windowMs > 0 ? windowMs : 30000;
+}
+
+void FramedLink::fail(DeviceError::Kind kind, const QString& text) {
+    close();
+    throw DeviceError(kind, text);
+}
+
+void FramedLink::fill(int timeoutMs, AnswerPace* pace) {
+    // The unfinished frame moves to the front; the room grows to hold a whole frame.
+    const std::size_t held = end_ - start_;
+    if (held + ReadBlock > capacity_) {
+        const std::size_t capacity = std::max(2 * capacity_, held + ReadBlock);
+        std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[capacity]);
+        if (held > 0)
+            std::memcpy(bigger.get(), inbox_.get() + start_, held);
+        inbox_ = std::move(bigger);
+        capacity_ = capacity;
+    } else if (start_ > 0 && held > 0) {
+        std::memmove(inbox_.get(), inbox_.get() + start_, held);
+    }
+    start_ = 0;
+    end_ = held;
+    const std::size_t n = transport_->read(inbox_.get() + end_, capacity_ - end_, timeoutMs);
+    end_ += n;
+    if (pace)
+        pace->arrived(n);
+}
+
+void FramedLink::send(const std::uint8_t* data, std::size_t size) {
+    if (!transport_)
+        throw DeviceError(DeviceError::Kind::Io, QStringLiteral("not connected"));
+    logBytes("out", data, size);
+    transport_->write(data, size, timeoutMs_);
+}
+
+frame::FrameView FramedLink::readView(AnswerPace* pace) {
+    frame::FrameView f;
+    for (;;) {
+        std::size_t used = 0;
+        const auto parse = frame::decodeView(inbox_.get() + start_, end_ - start_, f, used);
+        if (parse == frame::Parse::Complete) {
+            logBytes("in", inbox_.get() + start_, used);
+            start_ += used;
+            return f;
+        }
+        if (parse == frame::Parse::Malformed)
+            fail(DeviceError::Kind::Protocol, QStringLiteral("malformed frame from the terminal"));
+        fill(timeoutMs_, pace);
+    }
+}
+
+frame::Frame FramedLink::readFrame() {
+    const frame::FrameView view = readView(nullptr);
+    frame::Frame f;
+    f.command = view.command;
+    f.status = view.status;
+    f.device = view.device;
+    f.sequence = view.sequence;
+    f.payload.assign(view.payload, view.payload + view.payloadSize);
+    return f;
+}
+
+FramedLink::Answer FramedLink::call(std::uint8_t command, std::uint32_t device,
+                                    const ByteVector& payload) {
+    if (!transport_)
+        throw DeviceError(DeviceError::Kind::Io, QStringLiteral("not connected"));
+    try {
+        // Whatever an earlier, broken-off answer left behind belongs to no request.
+        end_ = 0;
+        start_ = 0;
+        const std::uint16_t sequence = ++sequence_;
+        ByteVector out;
+        frame::encodeInto(out, command, frame::Ok, device, sequence, payload.data(),
+                          payload.size());
+        send(out.data(), out.size());
+
+        AnswerPace pace(minAnswerRate_, answerRateWindowMs_);
+        ByteVector whole;
+        std::uint32_t total = 0;
+        bool chunked = false;
+        for (;;) {
+            const frame::FrameView f = readView(&pace);
+            if (f.sequence != sequence || f.command != command || f.device != device)
+                fail(DeviceError::Kind::Protocol,
+                     QStringLiteral("answer does not belong to the request"));
+            if (f.status == frame::Chunk) {
+                wire::Reader r(f.payload, f.payloadSize);
+                const std::uint32_t announced = r.u32();
+                if (chunked && announced != total)
+                    fail(DeviceError::Kind::Protocol,
+                         QStringLiteral("answer size changed between pieces"));
+                if (!chunked) {
+                    if (announced > MaxAnswer)
+                        fail(DeviceError::Kind::Protocol,
+                             QStringLiteral("answer of %1 bytes announced").arg(announced));
+                    chunked = true;
+                    total = announced;
+                    whole.reserve(std::min(total, MaxReserve));
+                }
+                const std::size_t piece = r.remaining();
+                if (piece == 0 || whole.size() + piece > total)
+                    fail(DeviceError::Kind::Protocol,
+                         QStringLiteral("answer piece beyond the announced size"));
+                const std::uint8_t* end = f.payload + f.payloadSize;
+                whole.insert(whole.end(), end - piece, end);
+                if (progress_)
+                    progress_(static_cast<qint64>(whole.size()), total);
+                if (whole.size() == total)
+                    return {frame::Ok, std::move(whole)};
+                continue;
+            }
+            if (chunked)
+                fail(DeviceError::Kind::Protocol,
+                     QStringLiteral("answer ended before its announced size"));
+            switch (f.status) {
+            case frame::Ok:
+            case frame::Refused:
+            case frame::NotLoggedIn:
+            case frame::BadRequest:
+            case frame::UnknownCommand:
+                return {f.status, ByteVector(f.payload, f.payload + f.payloadSize)};
+            default:
+                fail(DeviceError::Kind::Protocol,
+                     QStringLiteral("unknown answer status %1").arg(f.status));
+            }
+        }
+    } catch (const DeviceError&) {
+        close();
+        throw;
+    }
+}
+
+bool FramedLink::receive(frame::Frame& request, int stallMs) {
+    for (;;) {
+        std::size_t used = 0;
+        const auto parse = frame::decode(inbox_.get() + start_, end_ - start_, request, used);
+        if (parse == frame::Parse::Complete) {
+            logBytes("in", inbox_.get() + start_, used);
+            start_ += used;
+            return true;
+        }
+        if (parse == frame::Parse::Malformed) {
+            // Skip to the next possible frame start: noise or a damaged frame is dropped.
+            const std::uint8_t* begin = inbox_.get();
+            start_ = static_cast<std::size_t>(
+                std::find(begin + start_ + 1, begin + end_, frame::Magic0) - begin);
+            continue;
+        }
+        // Between requests the peer may think as long as it likes; inside a frame it may not.
+        const bool inFrame = start_ < end_;
+        try {
+            fill(inFrame ? stallMs : -1);
+        } catch (const DeviceError& e) {
+            if (e.kind() == DeviceError::Kind::Timeout)
+                fail(DeviceError::Kind::Timeout,
+                     QStringLiteral("request not completed within %1 ms").arg(stallMs));
+            close();
+            return false;
+        }
+    }
+}
+
+void FramedLink::encodeAnswer(ByteVector& out, const frame::Frame& request, std::uint8_t status,
+                              const std::uint8_t* payload, std::size_t size) {
+    if (status != frame::Ok || size <= ChunkPiece) {
+        frame::encodeInto(out, request.command, status, request.device, request.sequence, payload,
+                          size);
+        return;
+    }
+    ByteVector piece;
+    for (std::size_t at = 0; at < size; at += ChunkPiece) {
+        const std::size_t n = std::min(ChunkPiece, size - at);
+        piece.clear();
+        wire::Writer(piece).u32(static_cast<std::uint32_t>(size));
+        piece.insert(piece.end(), payload + at, payload + at + n);
+        frame::encodeInto(out, request.command, frame::Chunk, request.device, request.sequence,
+                          piece.data(), piece.size());
+    }
+}
