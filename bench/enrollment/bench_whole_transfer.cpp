@@ -1,24 +1,23 @@
 // Receive all and send all of a terminal with many users, over loopback against the emulator,
-// measured against the bare protocol calls they are made of (same run, same emulator).
-// Also the detail reads as they would be if each one carried the user list along.
-//   bench_whole_transfer [users...]      (default 100 500)
+// each alternated PAIRS times with the bare protocol calls it is made of (same run, same
+// emulator); min and median of the ratio. Also the detail reads as they would be if each one
+// carried the user list along, against the bare reads.
+//   bench_whole_transfer [--pairs P] [users...]      (default 20 pairs, 100 and 500 users)
 
 #include "emulator_process.h"
 #include "prompt.h"
+#include "side_by_side.h"
 #include "whole_transfer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
 namespace {
-
-constexpr int kRuns = 3;
 
 class SilentPrompt : public Prompt {
 public:
@@ -53,16 +52,21 @@ QJsonObject terminalWith(int users) {
     return state;
 }
 
-double medianMs(const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int run = 0; run < kRuns; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+double elapsedMs(const std::function<void()>& work) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+SideBySide alternate(int pairs, const std::function<void()>& measured,
+                     const std::function<void()>& baseline) {
+    SideBySide runs;
+    for (int i = 0; i < pairs; ++i) {
+        const double m = elapsedMs(measured);
+        runs.add(m, elapsedMs(baseline));
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return runs;
 }
 
 TerminalRecord rowFor(const EmulatorProcess& emulator) {
@@ -98,13 +102,16 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("SELVANO_BIN_DIR"))
         qputenv("SELVANO_BIN_DIR", QCoreApplication::applicationDirPath().toUtf8());
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(QString::fromLocal8Bit(argv[i]).toInt());
+    int pairs = 20;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--pairs" && i + 1 < argc)
+            pairs = QString::fromLocal8Bit(argv[++i]).toInt();
+        else
+            sizes.push_back(QString::fromLocal8Bit(argv[i]).toInt());
+    }
     if (sizes.empty())
         sizes = {100, 500};
 
-    std::printf("| users | receive all | bare calls | ratio | list carried along | send all | "
-                "bare writes | ratio |\n|---|---|---|---|---|---|---|---|\n");
     for (int users : sizes) {
         QTemporaryDir dir;
         EmulatorProcess source;
@@ -127,11 +134,7 @@ int main(int argc, char** argv) {
         WholeTransfer send(to, state, rows, memo, prompt, names, false);
         const QString backup = dir.filePath("allenroll.fpt");
 
-        const double receiveMs = medianMs([&] { receive.receiveAll(backup, QString()); });
-        const double bareMs = medianMs([&] { bareReceive(from, false); });
-        const double carriedMs = medianMs([&] { bareReceive(from, true); });
-        const double sendMs = medianMs([&] { send.sendAll(backup); });
-        const double bareSendMs = medianMs([&] {
+        const auto bareSend = [&] {
             ByteVector property = NewByteVector(2);
             ByteVector data = NewByteVector(6);
             to.connection().SetDeviceData(16, property, to.device(),
@@ -140,10 +143,19 @@ int main(int argc, char** argv) {
                 to.connection().SetUserData(1, property, *u, data);
             to.connection().SetDeviceData(16, property, to.device(),
                                           TDeviceTools::ValueToBytes("0", 3));
-        });
-        std::printf("| %d | %.0f ms | %.0f ms | %.2f | %.0f ms | %.0f ms | %.0f ms | %.2f |\n",
-                    users, receiveMs, bareMs, receiveMs / bareMs, carriedMs, sendMs, bareSendMs,
-                    sendMs / bareSendMs);
+        };
+        const SideBySide received = alternate(
+            pairs, [&] { receive.receiveAll(backup, QString()); },
+            [&] { bareReceive(from, false); });
+        const SideBySide carried = alternate(
+            pairs, [&] { bareReceive(from, true); }, [&] { bareReceive(from, false); });
+        const SideBySide sent = alternate(
+            pairs, [&] { send.sendAll(backup); }, bareSend);
+        std::printf("%d users\n  receive all against the bare calls: %s\n"
+                    "  detail reads carrying the list against the bare calls: %s\n"
+                    "  send all against the bare writes: %s\n",
+                    users, qPrintable(received.summary(1)), qPrintable(carried.summary(1)),
+                    qPrintable(sent.summary(1)));
         std::fflush(stdout);
     }
     return 0;
