@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 
 class Prompt {
 public:
@@ -45,12 +46,17 @@ public:
     bool keepsLines() const override { return false; }
 };
 
-// Progress of long work and the cancel flag the work checks where it may stop.
+// Progress of long work, and the one way to cancel it: whoever shows the progress calls
+// cancel() (from any thread) and the work stops where it may, at its next check of cancelled().
 class Progress {
 public:
     virtual ~Progress() = default;
     virtual void step(qint64 done, qint64 total) = 0;
-    virtual bool cancelled() const { return false; }
+    void cancel() { cancelled_ = true; }
+    bool cancelled() const { return cancelled_; }
+
+private:
+    std::atomic<bool> cancelled_{false};
 };
 
 class NullProgress : public Progress {

@@ -340,7 +340,6 @@ struct Timing {
 // One collection from all terminals of folder, in this process.
 Timing collectHere(const QString& folder, const Options& options) {
     DeviceSession session;
-    std::atomic<bool> runFlag{true};
     DiscardSink memo3;
     DiscardSink memo4;
     NullProgress progress;
@@ -348,7 +347,7 @@ Timing collectHere(const QString& folder, const Options& options) {
     timer.start();
     const double cpu = processCpuSeconds();
     CollectionRun run(folder, options);
-    const CollectionResult result = run.run(session, runFlag, memo3, memo4, progress);
+    const CollectionResult result = run.run(session, memo3, memo4, progress);
     if (result.failed > 0)
         qFatal("a terminal could not be collected");
     return {static_cast<double>(timer.nsecsElapsed()) / 1e9, processCpuSeconds() - cpu};

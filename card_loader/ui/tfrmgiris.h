@@ -8,7 +8,6 @@
 
 #include <QMainWindow>
 #include <array>
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -115,8 +114,9 @@ private:
     std::unique_ptr<TDeviceConnection> sdkConnection_;
     bool centred_ = false;
     bool running_ = false;
-    // Set by closing the window during a run: the run stops at the next person.
-    std::atomic<bool> stopRequested_{false};
+    // The progress of the run going on; closing the window cancels it, so the run stops at
+    // the next person.
+    std::shared_ptr<Progress> runProgress_;
     bool closeAfterRun_ = false;
 };
 

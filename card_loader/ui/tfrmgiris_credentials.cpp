@@ -21,20 +21,17 @@ const QString Tfrmgiris::kStoppingText =
 
 namespace {
 
-// Which terminal and which person a run is at, in the status bar, a few times a second; the
-// window's stop flag as the run's cancel flag.
+// Which terminal and which person a run is at, in the status bar, a few times a second.
 class StatusProgress : public Progress {
 public:
-    StatusProgress(QStatusBar* bar, qint64 personsPerTerminal, const std::atomic<bool>& stop)
-        : bar_(bar), perTerminal_(std::max<qint64>(1, personsPerTerminal)), stop_(stop) {
+    StatusProgress(QStatusBar* bar, qint64 personsPerTerminal)
+        : bar_(bar), perTerminal_(std::max<qint64>(1, personsPerTerminal)) {
         shown_.start();
     }
 
-    bool cancelled() const override { return stop_; }
-
     void step(qint64 done, qint64 total) override {
         // Once stopping, the status bar says so and is not overwritten.
-        if (stop_ || (done < total && shown_.elapsed() < 100))
+        if (cancelled() || (done < total && shown_.elapsed() < 100))
             return;
         shown_.restart();
         const qint64 at = std::max<qint64>(0, done - 1);
@@ -51,7 +48,6 @@ public:
 private:
     QPointer<QStatusBar> bar_;
     qint64 perTerminal_;
-    const std::atomic<bool>& stop_;
     QElapsedTimer shown_;
 };
 
@@ -80,10 +76,9 @@ void Tfrmgiris::runCredentials(bool upload) {
     request->persons = credentialPersons(dm_.qryper, request->scope, DBGrid2->currentIndex().row());
 
     auto memo = std::make_shared<MemoSink>(Memo5);
-    stopRequested_ = false;
     auto progress = std::make_shared<StatusProgress>(
-        statusBar(), request->scope == PersonScope::Listed ? request->persons.size() : 1,
-        stopRequested_);
+        statusBar(), request->scope == PersonScope::Listed ? request->persons.size() : 1);
+    runProgress_ = progress;
     auto devices = std::make_shared<CredentialDevices>(
         CredentialDevices{NorviControl1, sdkConnection_, *enrollData_});
     // Both runs talk through the one terminal control: the other button waits too.
@@ -101,6 +96,7 @@ void Tfrmgiris::runCredentials(bool upload) {
         },
         [this, other, request, memo] {
             running_ = false;
+            runProgress_.reset();
             other->setEnabled(true);
             statusBar()->clearMessage();
             // The listed run walks the grid down to its last row.
@@ -116,7 +112,7 @@ void Tfrmgiris::closeEvent(QCloseEvent* event) {
         // The run uses the terminal control and the SDK connection this window owns: it stops
         // at the next person, gives the terminal back to normal operation and closes the link,
         // and the window closes after it.
-        stopRequested_ = true;
+        runProgress_->cancel();
         closeAfterRun_ = true;
         statusBar()->showMessage(kStoppingText);
         event->ignore();

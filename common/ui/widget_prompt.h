@@ -54,17 +54,14 @@ private:
     bool flushPosted_ = false;
 };
 
-// Drives a progress bar from any thread and carries a cancel flag.
+// Drives a progress bar from any thread.
 class BarProgress : public QObject, public Progress {
 public:
     explicit BarProgress(QProgressBar* bar);
     void step(qint64 done, qint64 total) override;
-    bool cancelled() const override { return cancelled_; }
-    void setCancelled(bool value) { cancelled_ = value; }
 
 private:
     QPointer<QProgressBar> bar_;
-    std::atomic<bool> cancelled_{false};
     std::atomic<bool> updatePosted_{false};
     std::atomic<qint64> done_{0};
     std::atomic<qint64> total_{0};

@@ -14,7 +14,6 @@
 
 #include <QCommandLineParser>
 #include <QTextStream>
-#include <atomic>
 
 namespace {
 
@@ -40,7 +39,6 @@ struct CollectRequest {
 int collectAll(const QString& folder, int workers, const CollectRequest& request,
                ConsolePrompt& prompt) {
     DeviceSession session;
-    std::atomic<bool> runFlag{true};
     StdoutSink memo3;
     DiscardSink memo4; // the lines are in the record files
     NullProgress progress;
@@ -49,9 +47,9 @@ int collectAll(const QString& folder, int workers, const CollectRequest& request
         if (request.clockLimit)
             run.setClockLimit(*request.clockLimit);
         run.setRowReported(report);
-        const CollectionResult result =
-            workers > 1 ? run.runParallel(workers, runFlag, memo3, memo4, progress)
-                        : run.run(session, runFlag, memo3, memo4, progress);
+        const CollectionResult result = workers > 1
+                                            ? run.runParallel(workers, memo3, memo4, progress)
+                                            : run.run(session, memo3, memo4, progress);
         return result.failed > 0 ? 1 : 0;
     } catch (const std::exception& e) {
         prompt.error(QString::fromUtf8(e.what()));

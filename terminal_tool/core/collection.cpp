@@ -89,11 +89,9 @@ QString CollectionRun::label(const TerminalRecord& row) {
     return row.name.isEmpty() ? row.comPort : row.name;
 }
 
-QList<TerminalRecord> CollectionRun::start(std::atomic<bool>& runFlag, LineSink& memo3,
-                                           LineSink& memo4) {
+QList<TerminalRecord> CollectionRun::start(LineSink& memo3, LineSink& memo4) {
     memo4.clear();
     memo3.clear();
-    runFlag = true;
     const TerminalRegistry registry(QDir(folder_).filePath(QStringLiteral("Data.db")));
     QList<TerminalRecord> rows = registry.list();
     try {
@@ -218,16 +216,15 @@ void CollectionRun::finishTerminal(const TerminalRecord& row, Turn& turn, Record
     record(report);
 }
 
-CollectionResult CollectionRun::run(DeviceSession& session, std::atomic<bool>& runFlag,
-                                    LineSink& memo3, LineSink& memo4, Progress& progress,
-                                    const RowStarted& rowStarted) {
-    const QList<TerminalRecord> rows = start(runFlag, memo3, memo4);
+CollectionResult CollectionRun::run(DeviceSession& session, LineSink& memo3, LineSink& memo4,
+                                    Progress& progress, const RowStarted& rowStarted) {
+    const QList<TerminalRecord> rows = start(memo3, memo4);
     const BooksClosed booksClosed{books_};
     CollectionResult result;
     result.terminals = static_cast<int>(rows.size());
     bool flagSeen = true;
     for (int i = 0; i < rows.size() && flagSeen; ++i) {
-        flagSeen = runFlag;
+        flagSeen = !progress.cancelled();
         ++result.visited;
         if (rowStarted)
             rowStarted(i, result.terminals, rows.at(i));
@@ -248,10 +245,9 @@ CollectionResult CollectionRun::run(DeviceSession& session, std::atomic<bool>& r
     return result;
 }
 
-CollectionResult CollectionRun::runParallel(int workers, std::atomic<bool>& runFlag,
-                                            LineSink& memo3, LineSink& memo4, Progress& progress,
-                                            const RowStarted& rowStarted) {
-    const QList<TerminalRecord> rows = start(runFlag, memo3, memo4);
+CollectionResult CollectionRun::runParallel(int workers, LineSink& memo3, LineSink& memo4,
+                                            Progress& progress, const RowStarted& rowStarted) {
+    const QList<TerminalRecord> rows = start(memo3, memo4);
     const BooksClosed booksClosed{books_};
     const int count = static_cast<int>(rows.size());
     workers = std::max(1, std::min(workers, count));
@@ -303,7 +299,7 @@ CollectionResult CollectionRun::runParallel(int workers, std::atomic<bool>& runF
     bool flagSeen = true;
     int i = 0;
     for (; i < count && flagSeen; ++i) {
-        flagSeen = runFlag;
+        flagSeen = !progress.cancelled();
         ++result.visited;
         if (rowStarted)
             rowStarted(i, count, rows.at(i));

@@ -8,7 +8,6 @@
 #include <QDate>
 #include <QHash>
 #include <QString>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,13 +42,13 @@ public:
     void setRowReported(const RowReported& reported) { rowReported_ = reported; }
 
     // Reads the terminal list on a connection of its own and visits every row in list order
-    // with session; each row's turn adds a row to the run log of Log.db. runFlag is set at the
-    // start; a row's turn first takes its value (the moment a cancel press is noticed) and the next
-    // turn starts only if that was still set, so a press during terminal k stops the run after
-    // terminal k+1. An error (record file, link, a row that cannot be read) stops the run and
-    // propagates; that terminal is not cleared.
-    CollectionResult run(DeviceSession& session, std::atomic<bool>& runFlag, LineSink& memo3,
-                         LineSink& memo4, Progress& progress, const RowStarted& rowStarted = {});
+    // with session; each row's turn adds a row to the run log of Log.db. A row's turn first
+    // reads progress.cancelled() (the moment a cancel press is noticed) and the next turn starts
+    // only if it was not, so a press during terminal k stops the run after terminal k+1. An error
+    // (record file, link, a row that cannot be read) stops the run and propagates; that terminal is
+    // not cleared.
+    CollectionResult run(DeviceSession& session, LineSink& memo3, LineSink& memo4,
+                         Progress& progress, const RowStarted& rowStarted = {});
 
     // The same run talking to up to workers terminals at once, each on a session of its own:
     // connecting, the busy status and the read run ahead (at most 4 x workers rows); writing,
@@ -57,8 +56,7 @@ public:
     // files and Memo3 receive exactly what run() gives them, in the same order, and nothing is
     // cleared before its lines are on disk. Terminals read ahead of a stop are set idle and closed
     // uncleared.
-    CollectionResult runParallel(int workers, std::atomic<bool>& runFlag, LineSink& memo3,
-                                 LineSink& memo4, Progress& progress,
+    CollectionResult runParallel(int workers, LineSink& memo3, LineSink& memo4, Progress& progress,
                                  const RowStarted& rowStarted = {});
 
     // The least pace of every terminal's answers (DeviceSession::setAnswerPace); a terminal
@@ -74,7 +72,7 @@ private:
     struct Books;
     struct BooksClosed;
     // Opens Log.db on the run's thread and reads the terminal list.
-    QList<TerminalRecord> start(std::atomic<bool>& runFlag, LineSink& memo3, LineSink& memo4);
+    QList<TerminalRecord> start(LineSink& memo3, LineSink& memo4);
     // Connect, busy status, clock, read. Runs on workers: touches no database.
     void readTerminal(const TerminalRecord& row, Turn& turn, Progress& progress) const;
     // Lines, clearing, idle status, close; the Memo3 line of a terminal that gave nothing.

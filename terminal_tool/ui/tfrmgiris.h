@@ -7,7 +7,7 @@
 #include "options.h"
 
 #include <QMainWindow>
-#include <atomic>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -132,9 +132,6 @@ public:
     MemoSink* memo3Sink = nullptr;
     MemoSink* memo4Sink = nullptr;
 
-    // Set by BitBtn11Click, cleared by BitBtn13Click.
-    std::atomic<bool> runFlag{false};
-
 protected:
     void showEvent(QShowEvent* event) override;
     // Closing ends the program; it waits until work running on a worker has ended.
@@ -154,6 +151,8 @@ private:
 
     TfrmDM& dm_;
     Prompt& prompt_;
+    // The progress of the collection from all terminals going on; BitBtn13Click cancels it.
+    QPointer<BarProgress> collectionProgress_;
     QString programFolder_;
     DeviceSession session_;
     Tfrmyeni* editor_ = nullptr;

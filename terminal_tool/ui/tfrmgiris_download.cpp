@@ -27,6 +27,7 @@ void Tfrmgiris::BitBtn5Click() {
 void Tfrmgiris::BitBtn11Click() {
     auto run = std::make_shared<CollectionRun>(programFolder_, currentOptions());
     BarProgress* progress = newProgress();
+    collectionProgress_ = progress;
     auto rowStarted = [this](int index, int total, const TerminalRecord& row) {
         const QString text = QStringLiteral("%1/%2: %3").arg(index + 1).arg(total).arg(row.name);
         runOnUiThread([this, index, text] {
@@ -38,7 +39,7 @@ void Tfrmgiris::BitBtn11Click() {
     runSessionWork(
         BitBtn11, true,
         [this, run, progress, rowStarted](Prompt&) {
-            run->run(session_, runFlag, *memo3Sink, *memo4Sink, *progress, rowStarted);
+            run->run(session_, *memo3Sink, *memo4Sink, *progress, rowStarted);
         },
         [this, progress] {
             finishProgress(progress);
@@ -47,5 +48,6 @@ void Tfrmgiris::BitBtn11Click() {
 }
 
 void Tfrmgiris::BitBtn13Click() {
-    runFlag = false;
+    if (collectionProgress_)
+        collectionProgress_->cancel();
 }

@@ -111,8 +111,7 @@ private Q_SLOTS:
         QString seen;
         try {
             if (collection) {
-                std::atomic<bool> runFlag{false};
-                CollectionRun(store.folder(), clear).run(session, runFlag, memo3, memo4, progress);
+                CollectionRun(store.folder(), clear).run(session, memo3, memo4, progress);
             } else {
                 QVERIFY(session.OpenSession(row));
                 AttendanceDownload(session, store.folder(), clear).run(prompt, memo4, progress);

@@ -190,14 +190,13 @@ private Q_SLOTS:
         options.veriSil = true;
         Memos m;
         DeviceSession session;
-        std::atomic<bool> runFlag{false};
         CollectionRun run(store.folder(), options);
         QString seen;
         try {
             if (workers > 1)
-                run.runParallel(workers, runFlag, m.memo3, m.memo4, m.progress);
+                run.runParallel(workers, m.memo3, m.memo4, m.progress);
             else
-                run.run(session, runFlag, m.memo3, m.memo4, m.progress);
+                run.run(session, m.memo3, m.memo4, m.progress);
             QFAIL("the cut answer was taken as whole");
         } catch (const DeviceError& e) {
             seen = what(e);
@@ -409,8 +408,7 @@ private Q_SLOTS:
         clear.veriSil = true;
         Memos m;
         DeviceSession session;
-        std::atomic<bool> runFlag{false};
-        CollectionRun(store.folder(), clear).run(session, runFlag, m.memo3, m.memo4, m.progress);
+        CollectionRun(store.folder(), clear).run(session, m.memo3, m.memo4, m.progress);
         const QStringList lines = fileLines(store.path("veri.txt"));
         QCOMPARE(lines.size(), 2000);
         QCOMPARE(recordsLeft(terminal), 0);

@@ -74,8 +74,7 @@ private Q_SLOTS:
             store.setColumn(row.id, "Sifre", TerminalPassword);
             LineCollector memo3, memo4;
             NullProgress progress;
-            std::atomic<bool> runFlag{false};
-            CollectionRun(store.folder(), {}).run(session, runFlag, memo3, memo4, progress);
+            CollectionRun(store.folder(), {}).run(session, memo3, memo4, progress);
             shown << memo3.lines() << memo4.lines();
             qInstallMessageHandler(previous);
             QLoggingCategory::setFilterRules(QString());

@@ -69,6 +69,9 @@ std::unique_ptr<Transport> EmulatorLink::connect() {
     std::shared_ptr<Transport> end = std::move(pair.second);
     served_.push_back(end);
     threads_.emplace_back([this, end] {
+        // One conversation after the other, as the program's listener takes its clients: a
+        // new one starts once the last has given the terminal back.
+        const std::lock_guard<std::mutex> turn(conversationLock_);
         FramedLink link(std::make_unique<SharedEnd>(end));
         std::unique_ptr<LinkSession> session;
         {

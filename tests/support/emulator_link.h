@@ -1,7 +1,8 @@
 #pragma once
 // An emulated terminal served inside the test's own process over in-memory transports: the
 // same state file, families, fault plan and framed link as the terminal-emulator program, with
-// no process and no socket. Each connect() is one conversation, served on a thread of its own.
+// no process and no socket. Each connect() is one conversation, served on a thread of its own
+// once the conversation before it has ended.
 
 #include "emulator_process.h"
 #include "link_server.h"
@@ -43,6 +44,7 @@ private:
     QTemporaryDir dir_;
     std::unique_ptr<EmulatorSetup> setup_;
     std::mutex familyLock_;
+    std::mutex conversationLock_;
     StopSignal stop_;
     std::vector<std::shared_ptr<Transport>> served_;
     std::vector<std::thread> threads_;

@@ -26,7 +26,6 @@ struct Run {
     LineCollector memo4;
     NullProgress progress;
     DeviceSession session;
-    std::atomic<bool> runFlag{false};
     QStringList started;
 
     CollectionResult go(const QString& folder, const Options& options = {},
@@ -42,8 +41,8 @@ struct Run {
                 onRow(index);
         };
         if (workers > 1)
-            return run.runParallel(workers, runFlag, memo3, memo4, progress, rowStarted);
-        return run.run(session, runFlag, memo3, memo4, progress, rowStarted);
+            return run.runParallel(workers, memo3, memo4, progress, rowStarted);
+        return run.run(session, memo3, memo4, progress, rowStarted);
     }
 };
 
@@ -207,7 +206,7 @@ private Q_SLOTS:
             store.folder(), options,
             [&](int index) {
                 if (index == 0)
-                    run.runFlag = false; // the press, while the first terminal is collected
+                    run.progress.cancel(); // the press, while the first terminal is collected
             },
             workers);
         QCOMPARE(run.started, (QStringList{"1/3: T1", "2/3: T2"}));
@@ -218,7 +217,7 @@ private Q_SLOTS:
         QCOMPARE(recordsLeft(*terminals[1]), 0);
         QCOMPARE(recordsLeft(*terminals[2]), 1);
         QVERIFY(result.cancelled);
-        QVERIFY(!run.runFlag);
+        QVERIFY(run.progress.cancelled());
     }
 
     void noDataAndEmptyList() {
