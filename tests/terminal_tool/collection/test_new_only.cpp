@@ -183,6 +183,24 @@ private Q_SLOTS:
                      i == 1 && cleared ? RunLog::noData() : RunLog::done()); // cleared: empty
     }
 
+    // A Log.db of a site that ran the earlier release, its keys kept as text: what it delivered
+    // is still not appended again.
+    void earlierLogDbKeepsDelivered() {
+        Site site;
+        QVERIFY(site.start(
+            records({"2024-03-04 08:00:00", "2024-03-05 08:00:00", "2024-03-05 09:00:00"})));
+        // The clock read then widens the read to both delivered days.
+        keepTextKeys(
+            site.store.folder(), site.row.id,
+            {wireRecord("7", "2024-03-04 08:00:00"), wireRecord("7", "2024-03-05 08:00:00")},
+            "2024-03-04T08:05:00");
+        QCOMPARE(collect(site.store.folder(), {"--all", "--new-only"}).exitCode, 0);
+        const QStringList once{line("7", "05.03.2024", "09:00:00")};
+        QCOMPARE(site.lines(), once);
+        QCOMPARE(collect(site.store.folder(), {"--all", "--new-only"}).exitCode, 0);
+        QCOMPARE(site.lines(), once);
+    }
+
     // Without --new-only and without clearing every run appends everything again: a warning.
     void warnsWhenEveryRunRepeats() {
         Site site;
