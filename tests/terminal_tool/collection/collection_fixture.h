@@ -1,6 +1,7 @@
 #pragma once
 // What the collection tests share: a store folder with a terminal list, emulated terminals
-// holding given records, and the record files read back.
+// holding given records, the record files read back, and "selvanor collect" run as a scheduled
+// run starts it.
 
 #include "device_session.h"
 #include "emulator_process.h"
@@ -12,9 +13,11 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -104,6 +107,41 @@ inline QStringList fileLines(const QString& path) {
     for (QString& line : lines)
         line.replace(QLatin1Char('\n'), QLatin1String("<LF>"));
     return lines;
+}
+
+// A loopback port where nothing listens.
+inline quint16 deadPort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+inline void writeSettings(const QString& folder, const QByteArray& options) {
+    QFile file(folder + QStringLiteral("Settings.ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Options]\r\n" + options);
+}
+
+inline QString selvanor() {
+    return qEnvironmentVariable("SELVANO_BIN_DIR") + QStringLiteral("/selvanor");
+}
+
+struct CollectResult {
+    int exitCode = -1; // -1 when the process crashed or was killed
+    QStringList out;   // the lines on standard output
+    QString err;
+};
+
+inline CollectResult collect(const QString& folder, const QStringList& args) {
+    QProcess process;
+    process.start(selvanor(), QStringList{"collect", "--folder", folder} + args);
+    process.waitForFinished(120000);
+    CollectResult result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput())
+                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
 }
 
 class Store {
