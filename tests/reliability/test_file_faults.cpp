@@ -22,14 +22,6 @@ using namespace fixture;
 
 namespace {
 
-QString selvanor() {
-    return qEnvironmentVariable("SELVANO_BIN_DIR") + QStringLiteral("/selvanor");
-}
-
-void writeSettings(const Store& store, const QByteArray& options) {
-    QVERIFY(writeFileBytes(store.path("Settings.ini"), "[Options]\r\n" + options));
-}
-
 struct Terminals {
     std::vector<std::unique_ptr<EmulatorProcess>> emulators;
     std::vector<QJsonObject> before;
@@ -171,7 +163,7 @@ private Q_SLOTS:
         Store store;
         Terminals terminals;
         QVERIFY(terminals.start(store, 2, 8000));
-        writeSettings(store, "veriDosya2=1\r\nveriSil=1\r\n");
+        writeSettings(store.folder(), "veriDosya2=1\r\nveriSil=1\r\n");
         QProcess process;
         process.setChildProcessModifier([limit] {
             const rlimit size{rlim_t(limit), rlim_t(limit)};
@@ -211,7 +203,7 @@ private Q_SLOTS:
         Store store;
         Terminals terminals;
         QVERIFY(terminals.start(store, 4, 6000));
-        writeSettings(store, "veriSil=1\r\n");
+        writeSettings(store.folder(), "veriSil=1\r\n");
         QProcess first;
         first.start(selvanor(), {"collect", "--folder", store.folder(), "--all"});
         QVERIFY(first.waitForStarted());
