@@ -170,7 +170,7 @@ private Q_SLOTS:
             ::setrlimit(RLIMIT_FSIZE, &size);
             ::signal(SIGXFSZ, SIG_IGN); // write() then fails with EFBIG instead of a kill
         });
-        process.start(selvanor(), {"collect", "--folder", store.folder(), "--all"});
+        process.start(selvanorPath(), {"collect", "--folder", store.folder(), "--all"});
         QVERIFY(process.waitForFinished(120000));
         const QString err = QString::fromUtf8(process.readAllStandardError()).trimmed();
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
@@ -205,7 +205,7 @@ private Q_SLOTS:
         QVERIFY(terminals.start(store, 4, 6000));
         writeSettings(store.folder(), "veriSil=1\r\n");
         QProcess first;
-        first.start(selvanor(), {"collect", "--folder", store.folder(), "--all"});
+        first.start(selvanorPath(), {"collect", "--folder", store.folder(), "--all"});
         QVERIFY(first.waitForStarted());
         QFile veri(store.path("veri.txt"));
         for (;;) {
@@ -221,7 +221,7 @@ private Q_SLOTS:
         const int lostAtKill = terminals.lost(afterKill);
         QCOMPARE(lostAtKill, 0);
         QProcess second;
-        second.start(selvanor(), {"collect", "--folder", store.folder(), "--all"});
+        second.start(selvanorPath(), {"collect", "--folder", store.folder(), "--all"});
         QVERIFY(second.waitForFinished(120000));
         QCOMPARE(second.exitCode(), 0);
         const QStringList lines = fileLines(store.path("veri.txt"));
