@@ -2,9 +2,9 @@
 // What the collection tests share: a store folder with a terminal list, emulated terminals
 // holding given records, and the record files read back.
 
-#include "device_session.h"
 #include "emulator_process.h"
 #include "terminal_registry.h"
+#include "terminal_session.h"
 
 #include <QDir>
 #include <QFile>

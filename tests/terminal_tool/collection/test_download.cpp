@@ -63,8 +63,8 @@ private Q_SLOTS:
         earlier.write("onceki\r\n");
         earlier.close();
         DeviceSession session;
-        QVERIFY(session.OpenSession(
-            store.serial("Merkez", emulator.ptyPath(), QStringLiteral("192.168.0.100"))));
+        QVERIFY(OpenSession(
+            session, store.serial("Merkez", emulator.ptyPath(), QStringLiteral("192.168.0.100"))));
         Options chosen;
         chosen.dorvak = dorvak;
         Run run;
@@ -85,7 +85,7 @@ private Q_SLOTS:
                  qPrintable(emulator.errorText()));
         Store store;
         DeviceSession session;
-        QVERIFY(session.OpenSession(store.ethernet("A", "127.0.0.1", emulator.port())));
+        QVERIFY(OpenSession(session, store.ethernet("A", "127.0.0.1", emulator.port())));
         Options chosen;
         chosen.veriDosya2 = true;
         for (int i = 0; i < 2; ++i) {
@@ -105,7 +105,7 @@ private Q_SLOTS:
         QVERIFY2(emulator.start(), qPrintable(emulator.errorText()));
         Store store;
         DeviceSession session;
-        QVERIFY(session.OpenSession(store.ethernet("A", "127.0.0.1", emulator.port())));
+        QVERIFY(OpenSession(session, store.ethernet("A", "127.0.0.1", emulator.port())));
         Options chosen;
         chosen.veriSil = true;
         Run run;
@@ -131,7 +131,7 @@ private Q_SLOTS:
                  qPrintable(emulator.errorText()));
         Store store;
         DeviceSession session;
-        QVERIFY(session.OpenSession(store.ethernet("A", "127.0.0.1", emulator.port())));
+        QVERIFY(OpenSession(session, store.ethernet("A", "127.0.0.1", emulator.port())));
         Options chosen;
         chosen.veriSil = true;
         chosen.dorvak = true;
@@ -161,7 +161,7 @@ private Q_SLOTS:
                  qPrintable(emulator.errorText()));
         Store store;
         DeviceSession session;
-        QVERIFY(session.OpenSession(store.ethernet("A", "127.0.0.1", emulator.port())));
+        QVERIFY(OpenSession(session, store.ethernet("A", "127.0.0.1", emulator.port())));
         ByteVector wholeLog = NewByteVector(2);
         PutByte(wholeLog, 0, 1);
         QVERIFY(session.connection().SetDeviceData(
@@ -198,7 +198,7 @@ private Q_SLOTS:
                  qPrintable(emulator.errorText()));
         Store store;
         DeviceSession session;
-        QVERIFY(session.OpenSession(store.ethernet("A", "127.0.0.1", emulator.port())));
+        QVERIFY(OpenSession(session, store.ethernet("A", "127.0.0.1", emulator.port())));
         Options chosen;
         chosen.veriSil = true;
         Run run;
@@ -221,7 +221,7 @@ private Q_SLOTS:
         QVERIFY2(emulator.start(stateWith(records), options), qPrintable(emulator.errorText()));
         Store store;
         DeviceSession session;
-        QVERIFY(session.OpenSession(store.ethernet("A", "127.0.0.1", emulator.port())));
+        QVERIFY(OpenSession(session, store.ethernet("A", "127.0.0.1", emulator.port())));
         Options chosen;
         chosen.veriSil = true;
         Run run;
@@ -247,7 +247,7 @@ private Q_SLOTS:
         QVERIFY2(emulator.start(stateWith(records), options), qPrintable(emulator.errorText()));
         Store store;
         DeviceSession session;
-        QVERIFY(session.OpenSession(store.ethernet("A", "127.0.0.1", emulator.port())));
+        QVERIFY(OpenSession(session, store.ethernet("A", "127.0.0.1", emulator.port())));
         Options chosen;
         chosen.veriSil = true;
         Run run;
@@ -276,7 +276,7 @@ private Q_SLOTS:
                  qPrintable(emulator.errorText()));
         Store store;
         DeviceSession session;
-        QVERIFY(session.OpenSession(store.ethernet("A", "127.0.0.1", emulator.port())));
+        QVERIFY(OpenSession(session, store.ethernet("A", "127.0.0.1", emulator.port())));
         Options chosen;
         chosen.veriSil = true;
         Run run;
@@ -320,7 +320,7 @@ private Q_SLOTS:
         QVERIFY2(emulator.start(state), qPrintable(emulator.errorText()));
         Store store;
         DeviceSession session;
-        QVERIFY(session.OpenSession(store.ethernet("A", "127.0.0.1", emulator.port())));
+        QVERIFY(OpenSession(session, store.ethernet("A", "127.0.0.1", emulator.port())));
         Options chosen;
         chosen.veriSil = true;
         Run run;
@@ -351,7 +351,7 @@ private Q_SLOTS:
         const QByteArray earlier("00009 01.03.2011 08:00:00 01 00 127.0.0.1\r\n");
         QVERIFY(writeFileBytes(store.path("veri2.txt"), earlier + earlier));
         DeviceSession session;
-        QVERIFY(session.OpenSession(store.ethernet("A", "127.0.0.1", emulator.port())));
+        QVERIFY(OpenSession(session, store.ethernet("A", "127.0.0.1", emulator.port())));
         Options chosen;
         chosen.veriSil = true;
         chosen.veriDosya2 = true;
