@@ -399,6 +399,7 @@ void newOnly(int records, int pairs) {
     resetStore(first);
     collectHere(first, onlyNew);
     const QByteArray delivered = contents(LogDatabase::path(first));
+    out << QStringLiteral("Log.db after the first run: %1 bytes\n").arg(delivered.size());
 
     // 100 new records on the day after the last old one.
     QJsonObject state = old.state();

@@ -5,12 +5,14 @@
 // Records are marked only after their lines are on disk: a run killed between the two steps
 // repeats its own records next time and loses none.
 
+#include "byte_vector.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
-#include <QMap>
 #include <QString>
+#include <map>
 #include <optional>
 
 class LogDatabase;
@@ -38,8 +40,11 @@ public:
 
 private:
     friend class DeliveredRecords;
-    QHash<QByteArray, int> counts_;
+    QHash<QByteArray, int> counts_; // the day, then the key as it is stored
 };
+
+// A day's keys, one after another, as Log.db keeps them; days counted from 01.01.2000.
+using DayKeys = std::map<int, ByteVector>;
 
 // Records written by this run, gathered by day until they are marked delivered.
 class NewlyDelivered {
@@ -48,11 +53,15 @@ public:
 
 private:
     friend class DeliveredRecords;
-    QMap<QDate, QByteArray> byDay_; // the day's keys, one a line
+    DayKeys byDay_;
+    // Records come in time order: the day being filled is kept at hand.
+    int currentDay_ = 0;
+    ByteVector* current_ = nullptr;
 };
 
 class DeliveredRecords {
 public:
+    // A Log.db whose keys are still kept as text is converted here, once.
     explicit DeliveredRecords(LogDatabase& log);
 
     // Every terminal's mark, read once before a run (workers then need no connection).
@@ -66,5 +75,9 @@ public:
                        const std::optional<QDateTime>& terminalClock);
 
 private:
+    // The keys added to the days' rows, inside the caller's transaction.
+    void appendKeys(const QString& terminalId, const DayKeys& days);
+    void convertTextKeys();
+
     LogDatabase& log_;
 };

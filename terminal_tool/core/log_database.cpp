@@ -9,9 +9,10 @@ namespace {
 QAtomicInt connectionCounter;
 
 const char* const kTables[] = {
-    // Keys of the records one terminal delivered, one row per record day: a day's keys are read
-    // and written together, so a first run of 200,000 records writes a few hundred rows.
-    "CREATE TABLE IF NOT EXISTS DeliveredDay (TerminalID TEXT NOT NULL, Day TEXT NOT NULL,"
+    // Keys of the records one terminal delivered, one row per record day (counted from
+    // 01.01.2000): a day's keys are read and written together, so a first run of 200,000 records
+    // writes a few hundred rows. The keys are binary, a few bytes each (delivered_records.cpp).
+    "CREATE TABLE IF NOT EXISTS DeliveredKeys (TerminalID TEXT NOT NULL, Day INTEGER NOT NULL,"
     " Keys BLOB NOT NULL, PRIMARY KEY (TerminalID, Day))",
     "CREATE TABLE IF NOT EXISTS DeliveredMark (TerminalID TEXT PRIMARY KEY, LastDay TEXT,"
     " TerminalClock TEXT)",
@@ -56,14 +57,23 @@ void LogDatabase::fail(const QString& text) const {
 }
 
 QSqlQuery LogDatabase::run(const QString& statement, const QVariantList& values) {
+    QSqlQuery query = prepare(statement);
+    exec(query, values);
+    return query;
+}
+
+QSqlQuery LogDatabase::prepare(const QString& statement) {
     QSqlQuery query(db_);
     if (!query.prepare(statement))
         fail(query.lastError().text());
-    for (const QVariant& value : values)
-        query.addBindValue(value);
+    return query;
+}
+
+void LogDatabase::exec(QSqlQuery& query, const QVariantList& values) {
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(static_cast<int>(i), values.at(i));
     if (!query.exec())
         fail(query.lastError().text());
-    return query;
 }
 
 void LogDatabase::begin() {

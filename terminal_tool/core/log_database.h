@@ -22,6 +22,9 @@ public:
 
     // Prepares statement, binds values in order and runs it; throws with the database's text.
     QSqlQuery run(const QString& statement, const QVariantList& values = {});
+    // The same in two steps, for a statement run many times in a loop.
+    QSqlQuery prepare(const QString& statement);
+    void exec(QSqlQuery& query, const QVariantList& values);
     void begin();
     void commit();
     void rollback();

@@ -22,10 +22,6 @@ using namespace fixture;
 
 namespace {
 
-QString selvanor() {
-    return qEnvironmentVariable("SELVANO_BIN_DIR") + QStringLiteral("/selvanor");
-}
-
 void writeSettings(const Store& store, const QByteArray& options) {
     QVERIFY(writeFileBytes(store.path("Settings.ini"), "[Options]\r\n" + options));
 }

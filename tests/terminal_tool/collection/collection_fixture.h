@@ -1,17 +1,23 @@
 #pragma once
 // What the collection tests share: a store folder with a terminal list, emulated terminals
-// holding given records, and the record files read back.
+// holding given records, the record files read back, and "selvanor collect" run as a scheduled
+// run starts it.
 
 #include "emulator_process.h"
 #include "terminal_registry.h"
 #include "terminal_session.h"
+#include "wire_codec.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
+#include <QProcess>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +29,56 @@ inline QJsonObject record(const QString& enroll, const QString& time, int machin
                        {QStringLiteral("time"), time},
                        {QStringLiteral("terminal_number"), machine},
                        {QStringLiteral("state_code"), state}};
+}
+
+// The same record as the protocol carries it.
+inline wire::WireRecord wireRecord(const QString& enroll, const QString& time, int machine = 1,
+                                   int state = 0) {
+    wire::WireRecord r;
+    r.seconds =
+        wire::wallSeconds(QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    r.enrollNumber = enroll;
+    r.terminalNumber = machine;
+    r.stateCode = state;
+    return r;
+}
+
+// Records marked delivered as Log.db kept them before its keys were binary (sites still have
+// such files): text keys "seconds<TAB>machine<TAB>state<TAB>enroll", one a line, in a row per
+// record day, and the mark at the newest day with the terminal's clock as it was read then.
+inline void keepTextKeys(const QString& folder, const QString& terminalId,
+                         const std::vector<wire::WireRecord>& records, const QString& clock = {}) {
+    const QString connection = QStringLiteral("text-keys");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(folder + QStringLiteral("Log.db"));
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS DeliveredDay (TerminalID TEXT NOT NULL, Day TEXT NOT "
+            "NULL, Keys BLOB NOT NULL, PRIMARY KEY (TerminalID, Day))")));
+        QVERIFY(query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS DeliveredMark (TerminalID "
+                                          "TEXT PRIMARY KEY, LastDay TEXT, TerminalClock TEXT)")));
+        QMap<QString, QByteArray> byDay;
+        for (const wire::WireRecord& r : records)
+            byDay[wire::fromWallSeconds(r.seconds).date().toString(Qt::ISODate)] +=
+                QByteArray::number(static_cast<qint64>(r.seconds)) + '\t' +
+                QByteArray::number(r.terminalNumber) + '\t' + QByteArray::number(r.stateCode) +
+                '\t' + r.enrollNumber.toUtf8() + '\n';
+        for (auto it = byDay.begin(); it != byDay.end(); ++it) {
+            QVERIFY(query.prepare(QStringLiteral("INSERT INTO DeliveredDay VALUES (?, ?, ?)")));
+            query.addBindValue(terminalId);
+            query.addBindValue(it.key());
+            query.addBindValue(it.value());
+            QVERIFY(query.exec());
+        }
+        QVERIFY(query.prepare(QStringLiteral("INSERT INTO DeliveredMark VALUES (?, ?, ?)")));
+        query.addBindValue(terminalId);
+        query.addBindValue(byDay.lastKey());
+        query.addBindValue(clock);
+        QVERIFY(query.exec());
+    }
+    QSqlDatabase::removeDatabase(connection);
 }
 
 inline QJsonObject stateWith(const QJsonArray& records) {
@@ -51,6 +107,41 @@ inline QStringList fileLines(const QString& path) {
     for (QString& line : lines)
         line.replace(QLatin1Char('\n'), QLatin1String("<LF>"));
     return lines;
+}
+
+// A loopback port where nothing listens.
+inline quint16 deadPort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+inline void writeSettings(const QString& folder, const QByteArray& options) {
+    QFile file(folder + QStringLiteral("Settings.ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Options]\r\n" + options);
+}
+
+inline QString selvanor() {
+    return qEnvironmentVariable("SELVANO_BIN_DIR") + QStringLiteral("/selvanor");
+}
+
+struct CollectResult {
+    int exitCode = -1; // -1 when the process crashed or was killed
+    QStringList out;   // the lines on standard output
+    QString err;
+};
+
+inline CollectResult collect(const QString& folder, const QStringList& args) {
+    QProcess process;
+    process.start(selvanor(), QStringList{"collect", "--folder", folder} + args);
+    process.waitForFinished(120000);
+    CollectResult result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput())
+                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
 }
 
 class Store {

@@ -2,46 +2,9 @@
 
 #include "collection_fixture.h"
 
-#include <QProcess>
-#include <QTcpServer>
 #include <QTest>
 
 using namespace fixture;
-
-namespace {
-
-struct Result {
-    int exitCode = -1;
-    QStringList out;
-    QString err;
-};
-
-Result collect(const QString& folder, const QStringList& args) {
-    QProcess process;
-    process.start(qEnvironmentVariable("SELVANO_BIN_DIR") + QStringLiteral("/selvanor"),
-                  QStringList{"collect", "--folder", folder} + args);
-    process.waitForFinished(120000);
-    Result result;
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    const QString out = QString::fromUtf8(process.readAllStandardOutput());
-    result.out = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
-}
-
-void writeSettings(const QString& folder, const QByteArray& options) {
-    QFile file(folder + QStringLiteral("Settings.ini"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[Options]\r\n" + options);
-}
-
-quint16 deadPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
-
-} // namespace
 
 class TestCollectCommand : public QObject {
     Q_OBJECT
@@ -52,7 +15,7 @@ private Q_SLOTS:
         Store store;
         store.ethernet("A", "127.0.0.1", terminal.port());
         writeSettings(store.folder(), "veriDosya2=1\r\nveriSil=1\r\ndorvak=\r\n");
-        const Result result = collect(store.folder(), {"--all"});
+        const CollectResult result = collect(store.folder(), {"--all"});
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.out, QStringList());
         const QStringList lines{"00123 05.03.2011 08:30:05 01 03  127.0.0.1"};
@@ -77,7 +40,7 @@ private Q_SLOTS:
         store.ethernet("A", "127.0.0.2", deadPort());
         store.ethernet("B", "127.0.0.1", terminal.port());
         writeSettings(store.folder(), "dorvak=1\r\n");
-        const Result result = collect(store.folder(), args);
+        const CollectResult result = collect(store.folder(), args);
         QCOMPARE(result.exitCode, 1);
         QCOMPARE(result.out, QStringList{"127.0.0.2 Bağlantı Kurulamadı..."});
         QCOMPARE(fileLines(store.path("veri.txt")),
@@ -89,7 +52,7 @@ private Q_SLOTS:
         Store store;
         QVERIFY(QDir(store.path("")).mkdir("veri.txt"));
         store.ethernet("A", "127.0.0.2", deadPort());
-        const Result result = collect(store.folder(), {"--all"});
+        const CollectResult result = collect(store.folder(), {"--all"});
         QCOMPARE(result.exitCode, 2);
         QVERIFY2(result.err.contains("veri.txt"), qPrintable(result.err));
     }
@@ -99,7 +62,7 @@ private Q_SLOTS:
         QVERIFY(terminal.start(stateWith({record("123", "2011-03-05 08:30:05")})));
         Store store;
         store.ethernet("Merkez", "127.0.0.1", terminal.port());
-        const Result result = collect(store.folder(), {"--terminal", "Merkez"});
+        const CollectResult result = collect(store.folder(), {"--terminal", "Merkez"});
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.out, QStringList{"cihazdan veriler alındı"});
         QCOMPARE(fileLines(store.path("veri.txt")),
@@ -112,7 +75,7 @@ private Q_SLOTS:
                                {QStringLiteral("sdk"), false, {"--refuse", "set_device_data:16"}}));
         Store store;
         store.ethernet("Merkez", "127.0.0.1", terminal.port());
-        const Result result = collect(store.folder(), {"--terminal", "Merkez"});
+        const CollectResult result = collect(store.folder(), {"--terminal", "Merkez"});
         QCOMPARE(result.exitCode, 1);
         QCOMPARE(result.out, QStringList{"Setting device communication status to busy: Fail."});
         QVERIFY(!QFile::exists(store.path("veri.txt")) ||
@@ -122,7 +85,7 @@ private Q_SLOTS:
     void unreachableTerminalByName() {
         Store store;
         store.ethernet("Merkez", "127.0.0.2", deadPort());
-        const Result result = collect(store.folder(), {"--terminal", "Merkez"});
+        const CollectResult result = collect(store.folder(), {"--terminal", "Merkez"});
         QCOMPARE(result.exitCode, 1);
         QVERIFY2(result.err.contains("Hata..Bağlantı Kurulamadı...."), qPrintable(result.err));
     }
@@ -140,7 +103,7 @@ private Q_SLOTS:
     void badArguments() {
         QFETCH(QStringList, args);
         Store store;
-        const Result result = collect(store.folder(), args);
+        const CollectResult result = collect(store.folder(), args);
         QCOMPARE(result.exitCode, 2);
         QVERIFY(!result.err.isEmpty());
         QVERIFY(!QFile::exists(store.path("veri.txt")));

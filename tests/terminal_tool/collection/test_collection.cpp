@@ -6,20 +6,12 @@
 #include "scripted_prompt.h"
 #include "test_files.h"
 
-#include <QTcpServer>
 #include <QTest>
 #include <memory>
 
 using namespace fixture;
 
 namespace {
-
-// A loopback port where nothing listens.
-quint16 deadPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
 
 struct Run {
     LineCollector memo3;

@@ -20,12 +20,36 @@ QJsonArray sampleRecords() {
             record("9", "2011-03-07 09:00:01", 1, 15)};
 }
 
-struct Run {
+// One emulated terminal, a store listing it, and what "Verileri Aktar" shows.
+struct Site {
+    EmulatorProcess emulator;
+    Store store;
+    DeviceSession session;
     ScriptedPrompt prompt;
     LineCollector memo4;
     NullProgress progress;
-    int received = -1;
+
+    // The terminal started on the loopback link and the session opened to it.
+    bool start(const QJsonObject& state = EmulatorProcess::defaultState(),
+               const EmulatorOptions& options = {}) {
+        if (!emulator.start(state, options)) {
+            qWarning("%s", qPrintable(emulator.errorText()));
+            return false;
+        }
+        return OpenSession(session, store.ethernet("A", "127.0.0.1", emulator.port()));
+    }
+    int run(AttendanceDownload& download) { return download.run(prompt, memo4, progress); }
+    int run(const Options& chosen) {
+        AttendanceDownload download(session, store.folder(), chosen);
+        return run(download);
+    }
 };
+
+Options clearing() {
+    Options chosen;
+    chosen.veriSil = true;
+    return chosen;
+}
 
 } // namespace
 
@@ -52,68 +76,45 @@ private Q_SLOTS:
     void linesInBothFormats() {
         QFETCH(bool, dorvak);
         QFETCH(QStringList, lines);
-        EmulatorProcess emulator;
+        Site site;
         EmulatorOptions options;
         options.pty = true;
-        QVERIFY2(emulator.start(stateWith(sampleRecords()), options),
-                 qPrintable(emulator.errorText()));
-        Store store;
-        QFile earlier(store.path("veri2.txt"));
-        QVERIFY(earlier.open(QIODevice::WriteOnly));
-        earlier.write("onceki\r\n");
-        earlier.close();
-        DeviceSession session;
-        QVERIFY(OpenSession(
-            session, store.serial("Merkez", emulator.ptyPath(), QStringLiteral("192.168.0.100"))));
+        QVERIFY2(site.emulator.start(stateWith(sampleRecords()), options),
+                 qPrintable(site.emulator.errorText()));
+        QVERIFY(writeFileBytes(site.store.path("veri2.txt"), "onceki\r\n"));
+        QVERIFY(OpenSession(site.session, site.store.serial("Merkez", site.emulator.ptyPath(),
+                                                            QStringLiteral("192.168.0.100"))));
         Options chosen;
         chosen.dorvak = dorvak;
-        Run run;
-        run.received = AttendanceDownload(session, store.folder(), chosen)
-                           .run(run.prompt, run.memo4, run.progress);
-        QCOMPARE(run.received, 5);
-        QCOMPARE(run.memo4.lines(), lines);
-        QCOMPARE(fileLines(store.path("veri.txt")), lines);
-        QCOMPARE(fileLines(store.backupPath()), lines); // named by the computer's month
-        QCOMPARE(fileLines(store.path("veri2.txt")), QStringList{"onceki"}); // unticked
-        QCOMPARE(run.prompt.texts(), QStringList{Received});
-        QCOMPARE(recordsLeft(emulator), 5); // not cleared unless asked
+        QCOMPARE(site.run(chosen), 5);
+        QCOMPARE(site.memo4.lines(), lines);
+        QCOMPARE(fileLines(site.store.path("veri.txt")), lines);
+        QCOMPARE(fileLines(site.store.backupPath()), lines); // named by the computer's month
+        QCOMPARE(fileLines(site.store.path("veri2.txt")), QStringList{"onceki"}); // unticked
+        QCOMPARE(site.prompt.texts(), QStringList{Received});
+        QCOMPARE(recordsLeft(site.emulator), 5); // not cleared unless asked
     }
 
     void secondFileAndAppend() {
-        EmulatorProcess emulator;
-        QVERIFY2(emulator.start(stateWith({record("1", "2011-03-05 08:30:05")})),
-                 qPrintable(emulator.errorText()));
-        Store store;
-        DeviceSession session;
-        QVERIFY(OpenSession(session, store.ethernet("A", "127.0.0.1", emulator.port())));
+        Site site;
+        QVERIFY(site.start(stateWith({record("1", "2011-03-05 08:30:05")})));
         Options chosen;
         chosen.veriDosya2 = true;
-        for (int i = 0; i < 2; ++i) {
-            Run run;
-            AttendanceDownload(session, store.folder(), chosen)
-                .run(run.prompt, run.memo4, run.progress);
-        }
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(site.run(chosen), 1);
         const QStringList twice{"00001 05.03.2011 08:30:05 01 00 127.0.0.1",
                                 "00001 05.03.2011 08:30:05 01 00 127.0.0.1"};
-        QCOMPARE(fileLines(store.path("veri.txt")), twice);
-        QCOMPARE(fileLines(store.path("veri2.txt")), twice);
-        QCOMPARE(fileLines(store.backupPath()), twice);
+        QCOMPARE(fileLines(site.store.path("veri.txt")), twice);
+        QCOMPARE(fileLines(site.store.path("veri2.txt")), twice);
+        QCOMPARE(fileLines(site.store.backupPath()), twice);
     }
 
     void noRecords() {
-        EmulatorProcess emulator;
-        QVERIFY2(emulator.start(), qPrintable(emulator.errorText()));
-        Store store;
-        DeviceSession session;
-        QVERIFY(OpenSession(session, store.ethernet("A", "127.0.0.1", emulator.port())));
-        Options chosen;
-        chosen.veriSil = true;
-        Run run;
-        QCOMPARE(AttendanceDownload(session, store.folder(), chosen)
-                     .run(run.prompt, run.memo4, run.progress),
-                 0);
-        QCOMPARE(run.prompt.texts(), QStringList{QStringLiteral("Cihazdan alınacak veri yok.")});
-        QCOMPARE(fileLines(store.path("veri.txt")), QStringList());
+        Site site;
+        QVERIFY(site.start());
+        QCOMPARE(site.run(clearing()), 0);
+        QCOMPARE(site.prompt.texts(), QStringList{QStringLiteral("Cihazdan alınacak veri yok.")});
+        QCOMPARE(fileLines(site.store.path("veri.txt")), QStringList());
     }
 
     // The clear removes every record: those dated outside 01.01.2010..today are kept in
@@ -121,47 +122,37 @@ private Q_SLOTS:
     // (dates a read request cannot name: the check read asks for the whole log).
     void clearKeepsRecordsOutsideTheRange() {
         const QString future = QDate::currentDate().addYears(3).toString("yyyy-MM-dd");
-        EmulatorProcess emulator;
+        Site site;
         // The same punch twice: both lines are written, neither counts as missed.
-        QVERIFY2(emulator.start(stateWith(
-                     {record("1", "2009-12-31 23:59:59"), record("2", "2011-03-05 08:30:05"),
-                      record("2", "2011-03-05 08:30:05"), record("3", future + " 07:00:00"),
-                      record("4", "1999-06-01 10:00:00"), record("5", "1970-01-01 00:00:00"),
-                      record("6", "2300-01-01 00:00:00")})),
-                 qPrintable(emulator.errorText()));
-        Store store;
-        DeviceSession session;
-        QVERIFY(OpenSession(session, store.ethernet("A", "127.0.0.1", emulator.port())));
-        Options chosen;
-        chosen.veriSil = true;
+        QVERIFY(site.start(
+            stateWith({record("1", "2009-12-31 23:59:59"), record("2", "2011-03-05 08:30:05"),
+                       record("2", "2011-03-05 08:30:05"), record("3", future + " 07:00:00"),
+                       record("4", "1999-06-01 10:00:00"), record("5", "1970-01-01 00:00:00"),
+                       record("6", "2300-01-01 00:00:00")})));
+        Options chosen = clearing();
         chosen.dorvak = true;
-        Run run;
-        AttendanceDownload(session, store.folder(), chosen)
-            .run(run.prompt, run.memo4, run.progress);
-        QCOMPARE(fileLines(store.path("veri.txt")),
+        site.run(chosen);
+        QCOMPARE(fileLines(site.store.path("veri.txt")),
                  (QStringList{"001,0000000002,0,2011-03-05 08:30:05",
                               "001,0000000002,0,2011-03-05 08:30:05"}));
-        QCOMPARE(fileLines(store.path("yedek_selvanor/tarih_disi.txt")),
+        QCOMPARE(fileLines(site.store.path("yedek_selvanor/tarih_disi.txt")),
                  (QStringList{"001,0000000005,0,1970-01-01 00:00:00",
                               "001,0000000004,0,1999-06-01 10:00:00",
                               "001,0000000001,0,2009-12-31 23:59:59",
                               "001,0000000003,0," + future + " 07:00:00",
                               "001,0000000006,0,2300-01-01 00:00:00"}));
-        QCOMPARE(recordsLeft(emulator), 0);
-        QCOMPARE(run.prompt.texts(), QStringList{Received});
+        QCOMPARE(recordsLeft(site.emulator), 0);
+        QCOMPARE(site.prompt.texts(), QStringList{Received});
     }
 
     // The clear names how many records the check read saw: the terminal removes those first
     // ones of its log and keeps any made since; a count above what it holds is refused.
     void clearRemovesOnlyTheCheckedRecords() {
-        EmulatorProcess emulator;
-        QVERIFY2(emulator.start(stateWith({record("1", "2011-03-05 08:30:05"),
-                                           record("2", "2011-03-05 08:31:00"),
-                                           record("3", "2011-03-05 08:32:00")})),
-                 qPrintable(emulator.errorText()));
-        Store store;
-        DeviceSession session;
-        QVERIFY(OpenSession(session, store.ethernet("A", "127.0.0.1", emulator.port())));
+        Site site;
+        QVERIFY(site.start(
+            stateWith({record("1", "2011-03-05 08:30:05"), record("2", "2011-03-05 08:31:00"),
+                       record("3", "2011-03-05 08:32:00")})));
+        DeviceSession& session = site.session;
         ByteVector wholeLog = NewByteVector(2);
         PutByte(wholeLog, 0, 1);
         QVERIFY(session.connection().SetDeviceData(
@@ -169,8 +160,8 @@ private Q_SLOTS:
         QVERIFY(!session.connection().SetDeviceData(
             13, wholeLog, session.device(), TDeviceTools::ValueToBytes(QStringLiteral("2"), 3)));
         session.CloseSession();
-        emulator.stop();
-        const QJsonArray left = emulator.state().value("records").toArray();
+        site.emulator.stop();
+        const QJsonArray left = site.emulator.state().value("records").toArray();
         QCOMPARE(left.size(), 1);
         QCOMPARE(left.first().toObject().value("enroll_number").toString(), QStringLiteral("3"));
     }
@@ -191,72 +182,53 @@ private Q_SLOTS:
         QFETCH(QStringList, messages);
         QFETCH(int, lines);
         QFETCH(int, left);
-        EmulatorProcess emulator;
+        Site site;
         EmulatorOptions options;
         options.arguments = QStringList{"--refuse", refuse};
-        QVERIFY2(emulator.start(stateWith({record("1", "2011-03-05 08:30:05")}), options),
-                 qPrintable(emulator.errorText()));
-        Store store;
-        DeviceSession session;
-        QVERIFY(OpenSession(session, store.ethernet("A", "127.0.0.1", emulator.port())));
-        Options chosen;
-        chosen.veriSil = true;
-        Run run;
-        AttendanceDownload(session, store.folder(), chosen)
-            .run(run.prompt, run.memo4, run.progress);
-        QCOMPARE(run.prompt.texts(), messages);
-        QCOMPARE(fileLines(store.path("veri.txt")).size(), lines);
-        QCOMPARE(recordsLeft(emulator), left);
+        QVERIFY(site.start(stateWith({record("1", "2011-03-05 08:30:05")}), options));
+        site.run(clearing());
+        QCOMPARE(site.prompt.texts(), messages);
+        QCOMPARE(fileLines(site.store.path("veri.txt")).size(), lines);
+        QCOMPARE(recordsLeft(site.emulator), left);
     }
 
-    // The link drops in the middle of the check read before the clear: the lines of the first
-    // read are on disk whole, nothing is cleared, and the error reaches the caller.
-    void linkDropsBeforeTheClear() {
-        QJsonArray records{record("1", "2011-03-05 08:30:05"), record("2", "2011-03-05 08:30:06")};
+    // The link drops in the middle of an answer: the lines of a records answer that came
+    // whole are on disk whole, a cut one gives no line, nothing is cleared, and the error reaches
+    // the caller.
+    void linkDrops_data() {
+        QTest::addColumn<QJsonArray>("records");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("messages");
+        // The records of 2005 lie before the days read first: only the check read before the
+        // clear, of all dates, is long enough to be cut.
+        QJsonArray checkCut{record("1", "2011-03-05 08:30:05"), record("2", "2011-03-05 08:30:06")};
         for (int i = 0; i < 500; ++i)
-            records.append(record(QString::number(1000 + i), "2005-01-01 08:00:00"));
-        EmulatorProcess emulator;
-        EmulatorOptions options;
-        options.arguments = QStringList{"--close-after", "300", "--close-on", "get_device_data:13"};
-        QVERIFY2(emulator.start(stateWith(records), options), qPrintable(emulator.errorText()));
-        Store store;
-        DeviceSession session;
-        QVERIFY(OpenSession(session, store.ethernet("A", "127.0.0.1", emulator.port())));
-        Options chosen;
-        chosen.veriSil = true;
-        Run run;
-        AttendanceDownload download(session, store.folder(), chosen);
-        QVERIFY_THROWS_EXCEPTION(DeviceError, download.run(run.prompt, run.memo4, run.progress));
-        QCOMPARE(fileLines(store.path("veri.txt")),
-                 (QStringList{"00001 05.03.2011 08:30:05 01 00 127.0.0.1",
-                              "00002 05.03.2011 08:30:06 01 00 127.0.0.1"}));
-        QVERIFY(!QFile::exists(store.path("yedek_selvanor/tarih_disi.txt")));
-        QCOMPARE(run.prompt.texts(), QStringList{Received});
-        emulator.stop();
-        QCOMPARE(recordsLeft(emulator), 502);
+            checkCut.append(record(QString::number(1000 + i), "2005-01-01 08:00:00"));
+        QTest::newRow("in the check read before the clear")
+            << checkCut
+            << QStringList{"00001 05.03.2011 08:30:05 01 00 127.0.0.1",
+                           "00002 05.03.2011 08:30:06 01 00 127.0.0.1"}
+            << QStringList{Received};
+        QJsonArray answerCut;
+        for (int i = 0; i < 500; ++i)
+            answerCut.append(record(QString::number(i), "2011-03-05 08:00:00"));
+        QTest::newRow("in the records answer") << answerCut << QStringList() << QStringList();
     }
-
-    // The link drops in the middle of the records answer: no line, nothing cleared.
-    void linkDropsInTheRecordsAnswer() {
-        QJsonArray records;
-        for (int i = 0; i < 500; ++i)
-            records.append(record(QString::number(i), "2011-03-05 08:00:00"));
-        EmulatorProcess emulator;
+    void linkDrops() {
+        QFETCH(QJsonArray, records);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, messages);
+        Site site;
         EmulatorOptions options;
         options.arguments = QStringList{"--close-after", "300", "--close-on", "get_device_data:13"};
-        QVERIFY2(emulator.start(stateWith(records), options), qPrintable(emulator.errorText()));
-        Store store;
-        DeviceSession session;
-        QVERIFY(OpenSession(session, store.ethernet("A", "127.0.0.1", emulator.port())));
-        Options chosen;
-        chosen.veriSil = true;
-        Run run;
-        AttendanceDownload download(session, store.folder(), chosen);
-        QVERIFY_THROWS_EXCEPTION(DeviceError, download.run(run.prompt, run.memo4, run.progress));
-        QCOMPARE(fileLines(store.path("veri.txt")), QStringList());
-        QVERIFY(run.prompt.texts().isEmpty());
-        emulator.stop();
-        QCOMPARE(recordsLeft(emulator), 500);
+        QVERIFY(site.start(stateWith(records), options));
+        AttendanceDownload download(site.session, site.store.folder(), clearing());
+        QVERIFY_THROWS_EXCEPTION(DeviceError, site.run(download));
+        QCOMPARE(fileLines(site.store.path("veri.txt")), lines);
+        QVERIFY(!QFile::exists(site.store.path("yedek_selvanor/tarih_disi.txt")));
+        QCOMPARE(site.prompt.texts(), messages);
+        site.emulator.stop();
+        QCOMPARE(recordsLeft(site.emulator), static_cast<int>(records.size()));
     }
 
     // Records whose enrollment number no record line can hold (a line end that would forge a
@@ -266,29 +238,20 @@ private Q_SLOTS:
     // and the terminal is cleared since every record is on disk.
     void forgedRecordsKeptApart() {
         const QString forged = QStringLiteral("7\r\n99999 05.03.2011 09:00:00 01 00  6.6.6.6\r\n7");
-        EmulatorProcess emulator;
-        QVERIFY2(emulator.start(stateWith(
-                     {record("1", "2011-03-05 08:30:05"), record(forged, "2011-03-05 09:00:00"),
-                      record("12 3", "2011-03-05 09:00:01"), record("4\t5", "2011-03-05 09:00:02"),
-                      record("\x1b[2J9", "2011-03-05 09:00:03"),
-                      record("1234567890123456789", "2011-03-05 09:00:04"),
-                      record("", "2011-03-05 09:00:05"), record("2", "2011-03-05 09:00:06")})),
-                 qPrintable(emulator.errorText()));
-        Store store;
-        DeviceSession session;
-        QVERIFY(OpenSession(session, store.ethernet("A", "127.0.0.1", emulator.port())));
-        Options chosen;
-        chosen.veriSil = true;
-        Run run;
-        run.received = AttendanceDownload(session, store.folder(), chosen)
-                           .run(run.prompt, run.memo4, run.progress);
-        QCOMPARE(run.received, 8);
+        Site site;
+        QVERIFY(site.start(
+            stateWith({record("1", "2011-03-05 08:30:05"), record(forged, "2011-03-05 09:00:00"),
+                       record("12 3", "2011-03-05 09:00:01"), record("4\t5", "2011-03-05 09:00:02"),
+                       record("\x1b[2J9", "2011-03-05 09:00:03"),
+                       record("1234567890123456789", "2011-03-05 09:00:04"),
+                       record("", "2011-03-05 09:00:05"), record("2", "2011-03-05 09:00:06")})));
+        QCOMPARE(site.run(clearing()), 8);
         const QStringList good{"00001 05.03.2011 08:30:05 01 00 127.0.0.1",
                                "00002 05.03.2011 09:00:06 01 00 127.0.0.1"};
-        QCOMPARE(fileLines(store.path("veri.txt")), good);
-        QCOMPARE(fileLines(store.backupPath()), good);
+        QCOMPARE(fileLines(site.store.path("veri.txt")), good);
+        QCOMPARE(fileLines(site.store.backupPath()), good);
         const QString reason = QStringLiteral("sicil numarası en çok 18 rakamdan oluşmalı");
-        QCOMPARE(fileLines(store.path("yedek_selvanor/hatali_kayit.txt")),
+        QCOMPARE(fileLines(site.store.path("yedek_selvanor/hatali_kayit.txt")),
                  (QStringList{"127.0.0.1: " + reason +
                                   ": \"7\\r\\n99999 05.03.2011 09:00:00 01 00  6.6.6.6\\r\\n7\" "
                                   "05.03.2011 09:00:00 1 0",
@@ -298,77 +261,62 @@ private Q_SLOTS:
                               "127.0.0.1: " + reason +
                                   ": \"1234567890123456789\" 05.03.2011 09:00:04 1 0",
                               "127.0.0.1: sicil numarası boş: \"\" 05.03.2011 09:00:05 1 0"}));
-        QCOMPARE(run.memo4.lines(),
+        QCOMPARE(site.memo4.lines(),
                  good + QStringList{"127.0.0.1 6 hatalı kayıt yedek_selvanor/hatali_kayit.txt "
                                     "dosyasına ayrıldı; ilki: " +
                                     reason +
                                     ": \"7\\r\\n99999 05.03.2011 09:00:00 01 00  "
                                     "6.6.6.6\\r\\n7\""});
-        QCOMPARE(run.prompt.texts(), QStringList{Received});
-        emulator.stop();
-        QCOMPARE(recordsLeft(emulator), 0);
+        QCOMPARE(site.prompt.texts(), QStringList{Received});
+        site.emulator.stop();
+        QCOMPARE(recordsLeft(site.emulator), 0);
     }
 
     // A terminal that answers dates it was not asked for: those records go to tarih_disi.txt,
     // never into veri.txt as if they were in the range, and the user is told.
     void recordsOutsideTheRangeKeptApart() {
-        EmulatorProcess emulator;
         QJsonObject state =
             stateWith({record("1", "1999-12-31 23:00:00"), record("2", "2011-03-05 08:30:05"),
                        record("3", "2300-01-01 08:00:00")});
         state.insert("faults", QJsonObject{{"every_date", true}});
-        QVERIFY2(emulator.start(state), qPrintable(emulator.errorText()));
-        Store store;
-        DeviceSession session;
-        QVERIFY(OpenSession(session, store.ethernet("A", "127.0.0.1", emulator.port())));
-        Options chosen;
-        chosen.veriSil = true;
-        Run run;
-        run.received = AttendanceDownload(session, store.folder(), chosen)
-                           .run(run.prompt, run.memo4, run.progress);
-        QCOMPARE(run.received, 3);
-        QCOMPARE(fileLines(store.path("veri.txt")),
+        Site site;
+        QVERIFY(site.start(state));
+        QCOMPARE(site.run(clearing()), 3);
+        QCOMPARE(fileLines(site.store.path("veri.txt")),
                  QStringList{"00002 05.03.2011 08:30:05 01 00 127.0.0.1"});
-        QCOMPARE(fileLines(store.path("yedek_selvanor/tarih_disi.txt")),
+        QCOMPARE(fileLines(site.store.path("yedek_selvanor/tarih_disi.txt")),
                  (QStringList{"00001 31.12.1999 23:00:00 01 00 127.0.0.1",
                               "00003 01.01.2300 08:00:00 01 00 127.0.0.1"}));
-        QCOMPARE(run.memo4.lines(),
+        QCOMPARE(site.memo4.lines(),
                  (QStringList{"00002 05.03.2011 08:30:05 01 00 127.0.0.1",
                               "127.0.0.1 2 kayıt istenen tarihlerin dışında; "
                               "yedek_selvanor/tarih_disi.txt dosyasına yazıldı"}));
-        emulator.stop();
-        QCOMPARE(recordsLeft(emulator), 0);
+        site.emulator.stop();
+        QCOMPARE(recordsLeft(site.emulator), 0);
     }
 
     // A record file that cannot be written: the terminal is not cleared, the user is told, and
     // the terminal is not left busy.
     void unwritableFileClearsNothing() {
-        EmulatorProcess emulator;
-        QVERIFY2(emulator.start(stateWith({record("1", "2011-03-05 08:30:05")})),
-                 qPrintable(emulator.errorText()));
-        Store store;
+        Site site;
+        QVERIFY(site.start(stateWith({record("1", "2011-03-05 08:30:05")})));
         // veri2.txt on a disk that is full: it cannot grow past what it holds.
         const QByteArray earlier("00009 01.03.2011 08:00:00 01 00 127.0.0.1\r\n");
-        QVERIFY(writeFileBytes(store.path("veri2.txt"), earlier + earlier));
-        DeviceSession session;
-        QVERIFY(OpenSession(session, store.ethernet("A", "127.0.0.1", emulator.port())));
-        Options chosen;
-        chosen.veriSil = true;
+        QVERIFY(writeFileBytes(site.store.path("veri2.txt"), earlier + earlier));
+        Options chosen = clearing();
         chosen.veriDosya2 = true;
-        Run run;
-        AttendanceDownload download(session, store.folder(), chosen);
+        AttendanceDownload download(site.session, site.store.folder(), chosen);
         {
             const FileSizeLimit full(2 * earlier.size());
-            QVERIFY_THROWS_EXCEPTION(RecordFileError,
-                                     download.run(run.prompt, run.memo4, run.progress));
+            QVERIFY_THROWS_EXCEPTION(RecordFileError, site.run(download));
         }
-        QCOMPARE(readFileBytes(store.path("veri2.txt")), earlier + earlier);
-        QCOMPARE(run.prompt.texts(), QStringList{Received});
-        QCOMPARE(fileLines(store.path("veri.txt")),
+        QCOMPARE(readFileBytes(site.store.path("veri2.txt")), earlier + earlier);
+        QCOMPARE(site.prompt.texts(), QStringList{Received});
+        QCOMPARE(fileLines(site.store.path("veri.txt")),
                  QStringList{"00001 05.03.2011 08:30:05 01 00 127.0.0.1"});
-        emulator.stop();
-        QCOMPARE(recordsLeft(emulator), 1);
-        QCOMPARE(emulator.state().value("comm_status").toInt(), 0);
+        site.emulator.stop();
+        QCOMPARE(recordsLeft(site.emulator), 1);
+        QCOMPARE(site.emulator.state().value("comm_status").toInt(), 0);
     }
 };
 

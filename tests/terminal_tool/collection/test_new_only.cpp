@@ -9,7 +9,6 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QTcpServer>
 #include <QTest>
 #include <algorithm>
 #include <csignal>
@@ -17,40 +16,6 @@
 using namespace fixture;
 
 namespace {
-
-struct Result {
-    int exitCode = -1;
-    QStringList out;
-    QString err;
-};
-
-QString selvanor() {
-    return qEnvironmentVariable("SELVANO_BIN_DIR") + QStringLiteral("/selvanor");
-}
-
-Result collect(const QString& folder, const QStringList& args) {
-    QProcess process;
-    process.start(selvanor(), QStringList{"collect", "--folder", folder} + args);
-    process.waitForFinished(120000);
-    Result result;
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput())
-                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
-}
-
-void writeSettings(const QString& folder, const QByteArray& options) {
-    QFile file(folder + QStringLiteral("Settings.ini"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[Options]\r\n" + options);
-}
-
-quint16 deadPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
 
 // One emulated terminal in a store; its records and clock can change between runs.
 struct Site {
@@ -124,7 +89,7 @@ private Q_SLOTS:
         Site site;
         writeSettings(site.store.folder(), settings);
         QVERIFY(site.start(records({"2024-03-04 08:00:00", "2024-03-05 08:00:00"})));
-        Result r = collect(site.store.folder(), args);
+        CollectResult r = collect(site.store.folder(), args);
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(!r.err.contains("uyarı"), qPrintable(r.err));
         QVERIFY2(r.err.contains("Merkez 127.0.0.1:"), qPrintable(r.err));
@@ -183,11 +148,29 @@ private Q_SLOTS:
                      i == 1 && cleared ? RunLog::noData() : RunLog::done()); // cleared: empty
     }
 
+    // A Log.db of a site that ran the earlier release, its keys kept as text: what it delivered
+    // is still not appended again.
+    void earlierLogDbKeepsDelivered() {
+        Site site;
+        QVERIFY(site.start(
+            records({"2024-03-04 08:00:00", "2024-03-05 08:00:00", "2024-03-05 09:00:00"})));
+        // The clock read then widens the read to both delivered days.
+        keepTextKeys(
+            site.store.folder(), site.row.id,
+            {wireRecord("7", "2024-03-04 08:00:00"), wireRecord("7", "2024-03-05 08:00:00")},
+            "2024-03-04T08:05:00");
+        QCOMPARE(collect(site.store.folder(), {"--all", "--new-only"}).exitCode, 0);
+        const QStringList once{line("7", "05.03.2024", "09:00:00")};
+        QCOMPARE(site.lines(), once);
+        QCOMPARE(collect(site.store.folder(), {"--all", "--new-only"}).exitCode, 0);
+        QCOMPARE(site.lines(), once);
+    }
+
     // Without --new-only and without clearing every run appends everything again: a warning.
     void warnsWhenEveryRunRepeats() {
         Site site;
         QVERIFY(site.start(records({"2024-03-05 08:00:00"})));
-        const Result r = collect(site.store.folder(), {"--all"});
+        const CollectResult r = collect(site.store.folder(), {"--all"});
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.err.contains("uyarı: --new-only verilmedi ve veriSil kapalı"),
                  qPrintable(r.err));
@@ -213,7 +196,7 @@ private Q_SLOTS:
         QVERIFY(site.start(records({"2024-03-05 08:00:00"})));
         QVERIFY(QFile::remove(site.store.path("Log.db")));
         QVERIFY(QDir(site.store.path("")).mkdir("Log.db"));
-        const Result r = collect(site.store.folder(), args);
+        const CollectResult r = collect(site.store.folder(), args);
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY2(r.err.contains("Günlük dosyası yazılamadı: "), qPrintable(r.err));
         QCOMPARE(site.lines().size(), lines);
@@ -307,7 +290,7 @@ private Q_SLOTS:
             store.setColumn(row.id, "Sifre", "4321");
         for (const QStringList& args : {QStringList{"--all", "--new-only"},
                                         QStringList{"--terminal", "Merkez", "--new-only"}}) {
-            const Result r = collect(store.folder(), args);
+            const CollectResult r = collect(store.folder(), args);
             QCOMPARE(r.exitCode, 1);
             QVERIFY2(r.err.contains("Merkez ") && r.err.contains(": başarısız, ") &&
                          r.err.contains(cause),
@@ -324,7 +307,8 @@ private Q_SLOTS:
     void clockDrift() {
         Site site;
         QVERIFY(site.start(records({"2024-03-05 08:00:00"})));
-        Result r = collect(site.store.folder(), {"--all", "--new-only", "--sync-clock", "60"});
+        CollectResult r =
+            collect(site.store.folder(), {"--all", "--new-only", "--sync-clock", "60"});
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.err.contains("saat farkı -") && r.err.contains("(saat ayarlandı)"),
                  qPrintable(r.err));
