@@ -17,7 +17,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -109,20 +108,13 @@ inline QStringList fileLines(const QString& path) {
     return lines;
 }
 
-// A loopback port where nothing listens.
-inline quint16 deadPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
-
 inline void writeSettings(const QString& folder, const QByteArray& options) {
     QFile file(folder + QStringLiteral("Settings.ini"));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[Options]\r\n" + options);
 }
 
-inline QString selvanor() {
+inline QString selvanorPath() {
     return qEnvironmentVariable("SELVANO_BIN_DIR") + QStringLiteral("/selvanor");
 }
 
@@ -134,7 +126,7 @@ struct CollectResult {
 
 inline CollectResult collect(const QString& folder, const QStringList& args) {
     QProcess process;
-    process.start(selvanor(), QStringList{"collect", "--folder", folder} + args);
+    process.start(selvanorPath(), QStringList{"collect", "--folder", folder} + args);
     process.waitForFinished(120000);
     CollectResult result;
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

@@ -1,6 +1,7 @@
 // selvanor collect, as cron or a systemd timer runs it.
 
 #include "collection_fixture.h"
+#include "dead_port.h"
 
 #include <QTest>
 

@@ -2,6 +2,7 @@
 
 #include "collection.h"
 #include "collection_fixture.h"
+#include "dead_port.h"
 #include "file_size_limit.h"
 #include "scripted_prompt.h"
 #include "test_files.h"

@@ -2,6 +2,7 @@
 // starts it, against an emulated terminal whose records change between runs.
 
 #include "collection_fixture.h"
+#include "dead_port.h"
 #include "log_database.h"
 #include "run_log.h"
 
@@ -130,8 +131,8 @@ private Q_SLOTS:
         QCOMPARE(rows.at(3).linesAppended, 1);
         // The same rows through "selvanor log", oldest first.
         QProcess logCommand;
-        logCommand.start(selvanor(), {"log", "--folder", site.store.folder(), "--terminal",
-                                      "Merkez", "--last", "2"});
+        logCommand.start(selvanorPath(), {"log", "--folder", site.store.folder(), "--terminal",
+                                          "Merkez", "--last", "2"});
         QVERIFY(logCommand.waitForFinished(30000));
         QCOMPARE(logCommand.exitCode(), 0);
         const QStringList printed = QString::fromUtf8(logCommand.readAllStandardOutput())
@@ -140,7 +141,7 @@ private Q_SLOTS:
         QVERIFY2(printed.last().contains("\tMerkez\tokunan ") &&
                      printed.last().contains("\teklenen 1\t") && printed.last().endsWith("\ttamam"),
                  qPrintable(printed.last()));
-        logCommand.start(selvanor(), {"log", "--folder", site.store.folder(), "--last", "iki"});
+        logCommand.start(selvanorPath(), {"log", "--folder", site.store.folder(), "--last", "iki"});
         QVERIFY(logCommand.waitForFinished(30000));
         QCOMPARE(logCommand.exitCode(), 2);
         for (int i = 0; i < rows.size(); ++i)
@@ -224,7 +225,7 @@ private Q_SLOTS:
         int killed = 0;
         for (int attempt = 0; attempt < 8; ++attempt) {
             QProcess process;
-            process.start(selvanor(),
+            process.start(selvanorPath(),
                           {"collect", "--folder", site.store.folder(), "--all", "--new-only"});
             QVERIFY(process.waitForStarted());
             QTest::qWait(random.bounded(1, runMs));
