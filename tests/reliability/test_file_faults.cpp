@@ -22,6 +22,10 @@ using namespace fixture;
 
 namespace {
 
+QString selvanor() {
+    return qEnvironmentVariable("SELVANO_BIN_DIR") + QStringLiteral("/selvanor");
+}
+
 void writeSettings(const Store& store, const QByteArray& options) {
     QVERIFY(writeFileBytes(store.path("Settings.ini"), "[Options]\r\n" + options));
 }
