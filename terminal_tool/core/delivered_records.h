@@ -49,6 +49,11 @@ using DayKeys = std::map<int, ByteVector>;
 // Records written by this run, gathered by day until they are marked delivered.
 class NewlyDelivered {
 public:
+    NewlyDelivered() = default;
+    // Not copied: it points into its own map.
+    NewlyDelivered(const NewlyDelivered&) = delete;
+    NewlyDelivered& operator=(const NewlyDelivered&) = delete;
+
     void add(const wire::RecordView& record);
 
 private:
