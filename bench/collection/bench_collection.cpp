@@ -22,12 +22,12 @@
 #include "child_run.h"
 #include "collection.h"
 #include "delivered_records.h"
-#include "device_session.h"
 #include "emulator_process.h"
 #include "log_database.h"
 #include "prompt.h"
 #include "side_by_side.h"
 #include "terminal_registry.h"
+#include "terminal_session.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -90,7 +90,7 @@ ByteVector recordsAnswer(quint16 port, const QDate& from = QDate(2010, 1, 1)) {
     row.netPort = QString::number(port);
     row.password = QStringLiteral("0");
     DeviceSession session;
-    if (!session.OpenSession(row))
+    if (!OpenSession(session, row))
         qFatal("cannot reach the emulated terminal");
     ByteVector extraProperty = NewByteVector(2);
     ByteVector extraData = NewByteVector(6);

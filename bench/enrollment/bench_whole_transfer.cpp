@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
         }
         DeviceSession from;
         DeviceSession to;
-        if (!from.OpenSession(rowFor(source)) || !to.OpenSession(rowFor(target)))
+        if (!OpenSession(from, rowFor(source)) || !OpenSession(to, rowFor(target)))
             return 1;
         SilentPrompt prompt;
         NullSink memo;

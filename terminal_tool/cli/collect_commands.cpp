@@ -8,9 +8,9 @@
 
 #include "collection.h"
 #include "console_prompt.h"
-#include "device_session.h"
 #include "log_database.h"
 #include "terminal_registry.h"
+#include "terminal_session.h"
 
 #include <QCommandLineParser>
 #include <QTextStream>

@@ -2,7 +2,7 @@
 // selvanor import: the terminal list (Data.mdb) and the settings of an old Windows
 // installation taken over into a folder of this program.
 
-#include "device_session.h"
+#include "terminal_session.h"
 
 #include <QByteArray>
 #include <QList>

@@ -24,7 +24,7 @@ int runOnNamedTerminal(const QString& folder, const QString& name, Prompt& promp
         ~CloseOnExit() { session.CloseSession(); }
     } closeOnExit{session};
     try {
-        if (!session.OpenSession(*row)) {
+        if (!OpenSession(session, *row)) {
             prompt.error(QStringLiteral("Hata..Bağlantı Kurulamadı...."));
             if (notConnected)
                 notConnected(*row);

@@ -1,7 +1,7 @@
 #pragma once
 // The commands that work on one terminal of the list reach it the same way.
 
-#include "device_session.h"
+#include "terminal_session.h"
 
 #include <QString>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "admin_cancel.h"
 
-#include "device_session.h"
 #include "enroll_work.h"
 #include "prompt.h"
+#include "terminal_session.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -62,18 +62,18 @@ int cancelAdministrators(DeviceSession& session, QSqlDatabase dataDb, Prompt& pr
 
     ByteVector extraProperty = NewByteVector(2);
     ByteVector extraData = NewByteVector(6);
-    if (session.BeginDeviceWork(extraProperty, &prompt)) {
+    if (BeginDeviceWork(session, extraProperty, &prompt)) {
         try {
             listUsers(session, dataDb, extraProperty, extraData, prompt);
         } catch (...) {
             // Do not leave the terminal marked busy behind a failed listing.
             try {
-                session.EndDeviceWork(extraProperty, nullptr);
+                EndDeviceWork(session, extraProperty, nullptr);
             } catch (const DeviceError&) {
             }
             throw;
         }
-        session.EndDeviceWork(extraProperty, &prompt);
+        EndDeviceWork(session, extraProperty, &prompt);
     }
 
     exec(query, QStringLiteral("select * from ENROLLINFO where Priv='2' or Priv='8' "));

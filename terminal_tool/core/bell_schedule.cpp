@@ -1,8 +1,8 @@
 #include "bell_schedule.h"
 
-#include "device_session.h"
 #include "prompt.h"
 #include "record_line.h"
+#include "terminal_session.h"
 #include "text_formats.h"
 
 namespace {
@@ -121,7 +121,7 @@ bool encodeBellRows(const BellRows& rows, ByteVector& table, QString* error) {
 std::optional<BellList> readBells(DeviceSession& session, Prompt& prompt) {
     ByteVector extraProperty = NewByteVector(2);
     ByteVector extraData = NewByteVector(6);
-    if (!session.BeginDeviceWork(extraProperty, &prompt))
+    if (!BeginDeviceWork(session, extraProperty, &prompt))
         return std::nullopt;
     extraData = TDeviceTools::ValueToBytes(QString::number(BellTableSelector), kValueType);
     std::optional<BellList> bells;
@@ -131,7 +131,7 @@ std::optional<BellList> readBells(DeviceSession& session, Prompt& prompt) {
         bells = decodeBellTable(extraData, &error);
     else
         prompt.message(QStringLiteral("Get alarm: Fail"));
-    session.EndDeviceWork(extraProperty, &prompt);
+    EndDeviceWork(session, extraProperty, &prompt);
     if (!error.isEmpty())
         prompt.error(error);
     return bells;
@@ -142,7 +142,7 @@ bool sendBells(DeviceSession& session, const BellRows& rows, Prompt& prompt) {
     QString error;
     ByteVector extraProperty = NewByteVector(2);
     ByteVector extraData = NewByteVector(6);
-    if (session.BeginDeviceWork(extraProperty, &prompt)) {
+    if (BeginDeviceWork(session, extraProperty, &prompt)) {
         // Always start from the table the terminal holds now: it carries bytes 4 to 7.
         extraData = TDeviceTools::ValueToBytes(QString::number(BellTableSelector), kValueType);
         if (!session.connection().GetDeviceData(kBellTableCode, extraProperty, session.device(),
@@ -155,7 +155,7 @@ bool sendBells(DeviceSession& session, const BellRows& rows, Prompt& prompt) {
                 sent = session.connection().SetDeviceData(kBellTableCode, extraProperty,
                                                           session.device(), extraData);
         }
-        session.EndDeviceWork(extraProperty, &prompt);
+        EndDeviceWork(session, extraProperty, &prompt);
     }
     prompt.message(sent ? QStringLiteral("Zil saatleri yüklendi")
                         : QStringLiteral("HATA!!!! yüklenemedi...."));

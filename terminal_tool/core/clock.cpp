@@ -1,7 +1,7 @@
 #include "clock.h"
 
-#include "device_session.h"
 #include "prompt.h"
+#include "terminal_session.h"
 
 namespace {
 constexpr int kClockCode = 10;

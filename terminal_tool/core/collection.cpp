@@ -1,10 +1,10 @@
 #include "collection.h"
 
 #include "clock.h"
-#include "device_session.h"
 #include "log_database.h"
 #include "prompt.h"
 #include "terminal_registry.h"
+#include "terminal_session.h"
 
 #include <QDir>
 #include <condition_variable>
@@ -117,12 +117,12 @@ void CollectionRun::readTerminal(const TerminalRecord& row, Turn& turn, Progress
     DeviceSession& session = *turn.session;
     session.setAnswerPace(minAnswerRate_, answerRateWindowMs_);
     turn.report = TerminalReport::start(row);
-    if (!session.OpenSession(row)) {
+    if (!OpenSession(session, row)) {
         turn.state = Turn::State::NotConnected;
         turn.report.log.cause = openFailureCause(session);
         return;
     }
-    if (!session.BeginDeviceWork(turn.extraProperty, nullptr)) {
+    if (!BeginDeviceWork(session, turn.extraProperty, nullptr)) {
         turn.state = Turn::State::BusyRefused;
         return;
     }
@@ -169,7 +169,7 @@ void CollectionRun::finishTerminal(const TerminalRecord& row, Turn& turn, Record
     case Turn::State::NoData:
         memo3.addLine(label(row) + QLatin1Char(' ') + NoData);
         syncClockIfOff(session, report, clockLimit_);
-        session.EndDeviceWork(turn.extraProperty, nullptr);
+        EndDeviceWork(session, turn.extraProperty, nullptr);
         report.finish(RunLog::noData());
         break;
     case Turn::State::Read: {
@@ -201,7 +201,7 @@ void CollectionRun::finishTerminal(const TerminalRecord& row, Turn& turn, Record
             break;
         }
         syncClockIfOff(session, report, clockLimit_);
-        session.EndDeviceWork(turn.extraProperty, nullptr);
+        EndDeviceWork(session, turn.extraProperty, nullptr);
         if (cleared)
             report.finish(RunLog::done());
         else
@@ -343,7 +343,7 @@ CollectionResult CollectionRun::runParallel(int workers, LineSink& memo3, LineSi
         }
         try {
             if (turn.state != Turn::State::BusyRefused)
-                turn.session->EndDeviceWork(turn.extraProperty, nullptr);
+                EndDeviceWork(*turn.session, turn.extraProperty, nullptr);
             turn.session->CloseSession();
         } catch (const std::exception&) {
             // The stop is what gets reported; these terminals still hold all their records.

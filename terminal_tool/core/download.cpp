@@ -3,10 +3,10 @@
 #include "clock.h"
 #include "delivered_records.h"
 #include "device_error.h"
-#include "device_session.h"
 #include "log_database.h"
 #include "prompt.h"
 #include "record_check.h"
+#include "terminal_session.h"
 
 #include <QDir>
 #include <QStringList>
@@ -188,7 +188,7 @@ RecordTransfer::ClearResult RecordTransfer::clear(ByteVector& extraProperty, Byt
                                                   RecordFiles& files,
                                                   const RecordLineFormatter& formatter,
                                                   LineSink& memo4, LineSink& report) {
-    if (!session_.BeginDeviceWork(extraProperty, nullptr))
+    if (!BeginDeviceWork(session_, extraProperty, nullptr))
         return ClearResult::BusyRefused;
     // The clear removes the records the terminal holds: look at all of them first, whatever
     // their dates.
@@ -277,7 +277,7 @@ void leaveIdleAfterGivingUp(DeviceSession& session) {
     try {
         if (connectDevice(session.connection(), session.device()) > 0) {
             ByteVector extraProperty = NewByteVector(2);
-            session.EndDeviceWork(extraProperty, nullptr);
+            EndDeviceWork(session, extraProperty, nullptr);
         }
     } catch (const DeviceError&) {
         // The terminal stays busy; nothing more can be done over this link.
@@ -330,7 +330,7 @@ int AttendanceDownload::run(Prompt& prompt, LineSink& memo4, Progress& progress)
         if (busy && dynamic_cast<const RecordFileError*>(&e)) {
             ByteVector extraProperty = NewByteVector(2);
             try {
-                session_.EndDeviceWork(extraProperty, nullptr);
+                EndDeviceWork(session_, extraProperty, nullptr);
             } catch (const DeviceError&) {
             }
         }
@@ -351,7 +351,7 @@ void AttendanceDownload::transfer(LogDatabase* log, Prompt& prompt, LineSink& me
     RecordFiles files(folder_, options_.veriDosya2, today_);
     ByteVector extraProperty = NewByteVector(2);
     ByteVector extraData = NewByteVector(6);
-    if (!session_.BeginDeviceWork(extraProperty, &prompt)) {
+    if (!BeginDeviceWork(session_, extraProperty, &prompt)) {
         refused_ = true;
         report_.finish(RunLog::failed(), busyRefused());
         return;
@@ -395,7 +395,7 @@ void AttendanceDownload::transfer(LogDatabase* log, Prompt& prompt, LineSink& me
     }
     syncClockIfOff(session_, report_, clockLimit_);
     busy = false;
-    if (!session_.EndDeviceWork(extraProperty, &prompt)) {
+    if (!EndDeviceWork(session_, extraProperty, &prompt)) {
         refused_ = true;
         if (cause.isEmpty())
             cause = QStringLiteral("Terminal boşta durumuna geçmeyi reddetti");

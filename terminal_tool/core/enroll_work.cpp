@@ -55,7 +55,7 @@ QString trimmedText(const QString& text) {
 
 bool runWithDeviceWork(DeviceSession& session, ByteVector& extraProperty, Prompt& prompt,
                        const std::function<bool()>& body) {
-    if (!session.BeginDeviceWork(extraProperty, &prompt))
+    if (!BeginDeviceWork(session, extraProperty, &prompt))
         return false;
     bool ok = false;
     try {
@@ -63,12 +63,12 @@ bool runWithDeviceWork(DeviceSession& session, ByteVector& extraProperty, Prompt
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         try {
-            session.EndDeviceWork(extraProperty, &prompt);
+            EndDeviceWork(session, extraProperty, &prompt);
         } catch (...) {
             // The link itself is gone; the first error is the one worth showing.
         }
         std::rethrow_exception(failure);
     }
-    const bool idle = session.EndDeviceWork(extraProperty, &prompt);
+    const bool idle = EndDeviceWork(session, extraProperty, &prompt);
     return ok && idle;
 }

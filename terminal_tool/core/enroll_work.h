@@ -2,7 +2,7 @@
 // What the enrollment window keeps between its operations, the list of users it shows, and
 // the busy/idle wrap its device operations share.
 
-#include "device_session.h"
+#include "terminal_session.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 // The terminal list (table Terminal of Data.db) and the scratch table ENROLLINFO.
 // Each registry object opens its own connection, so a worker thread can make one of its own.
 
-#include "device_session.h"
+#include "terminal_session.h"
 
 #include <QDeadlineTimer>
 #include <QList>

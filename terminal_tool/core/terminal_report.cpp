@@ -1,8 +1,8 @@
 #include "terminal_report.h"
 
 #include "device_error.h"
-#include "device_session.h"
 #include "record_files.h"
+#include "terminal_session.h"
 
 #include <cerrno>
 #include <cstring>
@@ -21,7 +21,7 @@ TerminalReport TerminalReport::start(const TerminalRecord& row) {
     report.log.terminalId = row.id;
     report.log.terminal = row.name;
     report.address = row.tip == QLatin1String("ethernet") ? row.ip + QLatin1Char(':') + row.netPort
-                                                          : DeviceSession::serialPortFor(row);
+                                                          : serialPortFor(row);
     return report;
 }
 

@@ -1,7 +1,7 @@
 #include "wipe.h"
 
-#include "device_session.h"
 #include "prompt.h"
+#include "terminal_session.h"
 
 bool wipeAllEnrollments(DeviceSession& session, Prompt& prompt) {
     // The menu stays reachable after a disconnect: never send through a closed or stale link.
@@ -15,7 +15,7 @@ bool wipeAllEnrollments(DeviceSession& session, Prompt& prompt) {
         return false;
     ByteVector extraProperty = NewByteVector(2);
     ByteVector extraData = NewByteVector(6);
-    if (!session.BeginDeviceWork(extraProperty, &prompt))
+    if (!BeginDeviceWork(session, extraProperty, &prompt))
         return false;
     // Enroll number 0 stands for all users.
     extraData = TDeviceTools::EnrollNumberToBytes(QStringLiteral("0"));
@@ -23,6 +23,6 @@ bool wipeAllEnrollments(DeviceSession& session, Prompt& prompt) {
         session.connection().SetDeviceData(14, extraProperty, session.device(), extraData);
     prompt.message(wiped ? QStringLiteral("Tüm datalar silindi...")
                          : QStringLiteral("Hata!!!Silinemedi...."));
-    session.EndDeviceWork(extraProperty, &prompt);
+    EndDeviceWork(session, extraProperty, &prompt);
     return wiped;
 }

@@ -352,7 +352,8 @@ void Tfrmgiris::BitBtn4Click() {
     // Stays empty when OpenSession raised an error (already shown).
     auto connected = std::make_shared<std::optional<bool>>();
     runSessionWork(
-        BitBtn4, false, [this, row, connected](Prompt&) { *connected = session_.OpenSession(row); },
+        BitBtn4, false,
+        [this, row, connected](Prompt&) { *connected = OpenSession(session_, row); },
         [this, connected] {
             if (!connected->has_value())
                 return;

@@ -3,8 +3,8 @@
 // (tfrmgiris_*.cpp); each handler reads its controls, runs one operation and shows the result.
 
 #include "app_shell.h"
-#include "device_session.h"
 #include "options.h"
+#include "terminal_session.h"
 
 #include <QMainWindow>
 #include <QPointer>

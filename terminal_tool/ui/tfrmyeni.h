@@ -2,7 +2,7 @@
 // The terminal editor "Terminal Ekle-Değiştir": adds a row to table Terminal or changes the
 // selected one. It lives as long as the program, so its boxes keep what the last use left.
 
-#include "device_session.h"
+#include "terminal_session.h"
 
 #include <QDialog>
 #include <functional>

@@ -105,7 +105,7 @@ private Q_SLOTS:
             if (collection) {
                 CollectionRun(store.folder(), clear).run(session, memo3, memo4, progress);
             } else {
-                QVERIFY(session.OpenSession(row));
+                QVERIFY(OpenSession(session, row));
                 AttendanceDownload(session, store.folder(), clear).run(prompt, memo4, progress);
             }
             QFAIL("the failed write was not reported");
@@ -130,7 +130,7 @@ private Q_SLOTS:
         QVERIFY2(terminal.start(stateWith({}), options), qPrintable(terminal.errorText()));
         Store store;
         DeviceSession session;
-        QVERIFY(session.OpenSession(store.ethernet("A", "127.0.0.1", terminal.port())));
+        QVERIFY(OpenSession(session, store.ethernet("A", "127.0.0.1", terminal.port())));
         Options clear;
         clear.veriSil = true;
         LineCollector memo4;

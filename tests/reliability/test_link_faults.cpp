@@ -137,7 +137,7 @@ private Q_SLOTS:
         const QJsonObject before = terminal.state();
         Store store;
         DeviceSession session;
-        QVERIFY(session.OpenSession(store.ethernet("A", "127.0.0.1", terminal.port())));
+        QVERIFY(OpenSession(session, store.ethernet("A", "127.0.0.1", terminal.port())));
         Options options;
         options.veriSil = true;
         Memos m;
@@ -246,7 +246,7 @@ private Q_SLOTS:
                  qPrintable(terminal.errorText()));
         Store store;
         DeviceSession session;
-        QVERIFY(session.OpenSession(store.ethernet("A", "127.0.0.1", terminal.port())));
+        QVERIFY(OpenSession(session, store.ethernet("A", "127.0.0.1", terminal.port())));
         const QString backup = store.path("allenroll.fpt");
         QVERIFY(writeFileBytes(backup, "last good backup"));
         const QStringList filesBefore = QDir(store.folder()).entryList(QDir::Files);
@@ -289,7 +289,7 @@ private Q_SLOTS:
         QVERIFY(terminal.start(state, cutting("get_device_data:2", offset)));
         Store store;
         DeviceSession session;
-        QVERIFY(session.OpenSession(store.ethernet("A", "127.0.0.1", terminal.port())));
+        QVERIFY(OpenSession(session, store.ethernet("A", "127.0.0.1", terminal.port())));
         ScriptedPrompt prompt;
         QString seen;
         try {
@@ -345,7 +345,7 @@ private Q_SLOTS:
         clock.start();
         QString seen;
         try {
-            QVERIFY(!session.OpenSession(store.ethernet("A", "127.0.0.1", terminal.port())));
+            QVERIFY(!OpenSession(session, store.ethernet("A", "127.0.0.1", terminal.port())));
             seen = QStringLiteral("connection reported as not made");
         } catch (const DeviceError& e) {
             seen = what(e);
@@ -369,7 +369,7 @@ private Q_SLOTS:
         QVERIFY(terminal.start(stateWith({record("1", "2011-03-05 08:30:05")}), options));
         Store store;
         DeviceSession session;
-        QVERIFY(session.OpenSession(store.ethernet("A", "127.0.0.1", terminal.port())));
+        QVERIFY(OpenSession(session, store.ethernet("A", "127.0.0.1", terminal.port())));
         Options clear;
         clear.veriSil = true;
         Memos m;
@@ -432,7 +432,7 @@ private Q_SLOTS:
         Options options;
         const auto attempt = [&] {
             DeviceSession session;
-            QVERIFY(session.OpenSession(row));
+            QVERIFY(OpenSession(session, row));
             Memos m;
             QVERIFY_THROWS_EXCEPTION(DeviceError,
                                      AttendanceDownload(session, store.folder(), options)

@@ -62,7 +62,7 @@ private Q_SLOTS:
             TerminalRecord row = store.ethernet("A", "127.0.0.1", terminal.port());
             row.password = TerminalPassword;
             DeviceSession session;
-            const bool opened = session.OpenSession(row);
+            const bool opened = OpenSession(session, row);
             ByteVector extraProperty = NewByteVector(2), extraData = NewByteVector(6);
             try {
                 session.connection().GetDeviceData(14, extraProperty, session.device(), extraData);
@@ -70,7 +70,7 @@ private Q_SLOTS:
                 shown << QString::fromUtf8(e.what());
             }
             row.password = TerminalPassword + QStringLiteral("0");
-            const bool wrongOpened = session.OpenSession(row);
+            const bool wrongOpened = OpenSession(session, row);
             store.setColumn(row.id, "Sifre", TerminalPassword);
             LineCollector memo3, memo4;
             NullProgress progress;

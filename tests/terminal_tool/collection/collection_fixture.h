@@ -3,9 +3,9 @@
 // holding given records, the record files read back, and "selvanor collect" run as a scheduled
 // run starts it.
 
-#include "device_session.h"
 #include "emulator_process.h"
 #include "terminal_registry.h"
+#include "terminal_session.h"
 #include "wire_codec.h"
 
 #include <QDir>

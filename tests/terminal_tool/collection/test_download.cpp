@@ -36,7 +36,7 @@ struct Site {
             qWarning("%s", qPrintable(emulator.errorText()));
             return false;
         }
-        return session.OpenSession(store.ethernet("A", "127.0.0.1", emulator.port()));
+        return OpenSession(session, store.ethernet("A", "127.0.0.1", emulator.port()));
     }
     int run(AttendanceDownload& download) { return download.run(prompt, memo4, progress); }
     int run(const Options& chosen) {
@@ -82,8 +82,8 @@ private Q_SLOTS:
         QVERIFY2(site.emulator.start(stateWith(sampleRecords()), options),
                  qPrintable(site.emulator.errorText()));
         QVERIFY(writeFileBytes(site.store.path("veri2.txt"), "onceki\r\n"));
-        QVERIFY(site.session.OpenSession(
-            site.store.serial("Merkez", site.emulator.ptyPath(), QStringLiteral("192.168.0.100"))));
+        QVERIFY(OpenSession(site.session, site.store.serial("Merkez", site.emulator.ptyPath(),
+                                                            QStringLiteral("192.168.0.100"))));
         Options chosen;
         chosen.dorvak = dorvak;
         QCOMPARE(site.run(chosen), 5);

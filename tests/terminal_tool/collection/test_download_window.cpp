@@ -30,7 +30,7 @@ private Q_SLOTS:
         TfrmDM dm(store.folder());
         ScriptedPrompt prompt;
         Tfrmgiris window(dm, prompt, store.folder());
-        QVERIFY(window.session().OpenSession(row));
+        QVERIFY(OpenSession(window.session(), row));
         window.setDeviceButtonsEnabled(true); // as "BAGLAN" leaves them
         window.CheckBox3->setChecked(true);   // ticked, not saved: already in force
         window.CheckBox2->setChecked(true);

@@ -1,8 +1,8 @@
 #pragma once
 // Emulated terminals holding users, and a session connected to one, for the enrollment tests.
 
-#include "device_session.h"
 #include "emulator_process.h"
+#include "terminal_session.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -109,7 +109,7 @@ inline bool startAndConnect(EmulatorProcess& emulator, DeviceSession& session,
         qWarning("%s", qPrintable(emulator.errorText()));
         return false;
     }
-    return session.OpenSession(emulatorRow(emulator));
+    return OpenSession(session, emulatorRow(emulator));
 }
 
 } // namespace enroll_test

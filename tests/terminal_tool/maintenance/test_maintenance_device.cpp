@@ -4,11 +4,11 @@
 #include "admin_cancel.h"
 #include "bell_schedule.h"
 #include "clock.h"
-#include "device_session.h"
 #include "emulator_process.h"
 #include "frame_tap.h"
 #include "scripted_prompt.h"
 #include "terminal_registry.h"
+#include "terminal_session.h"
 #include "text_formats.h"
 #include "wipe.h"
 
@@ -80,7 +80,7 @@ struct Terminal {
         row.ip = QStringLiteral("127.0.0.1");
         row.netPort = QString::number(tap->port());
         row.password = QStringLiteral("0");
-        if (!session.OpenSession(row))
+        if (!OpenSession(session, row))
             return false;
         tap->clear(); // the log-in is not part of what a test checks
         return true;

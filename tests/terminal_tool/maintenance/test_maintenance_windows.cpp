@@ -1,9 +1,9 @@
 // The bell window and the main window's maintenance handlers, driven as a user would, against
 // the emulated terminal.
-#include "device_session.h"
 #include "emulator_process.h"
 #include "scripted_prompt.h"
 #include "terminal_registry.h"
+#include "terminal_session.h"
 #include "text_formats.h"
 #include "tfrmdm.h"
 #include "tfrmgiris.h"
@@ -58,7 +58,7 @@ private:
         row.ip = QStringLiteral("127.0.0.1");
         row.netPort = QString::number(emulator_.port());
         row.password = QStringLiteral("0");
-        return main_->session().OpenSession(row);
+        return OpenSession(main_->session(), row);
     }
     QJsonObject state() const {
         QJsonObject s = EmulatorProcess::defaultState();

@@ -1,8 +1,8 @@
-// The device session: opening from a terminal row by its Tip, the status wrap and its messages,
-// and reopening, through the real emulator.
-#include "device_session.h"
+// A session opened from a terminal row by its Tip, the status wrap and its messages, and
+// reopening, through the real emulator.
 #include "emulator_process.h"
 #include "scripted_prompt.h"
+#include "terminal_session.h"
 
 #include <QTest>
 
@@ -24,7 +24,7 @@ TerminalRecord row(const QString& tip, const EmulatorProcess& emulator) {
 
 } // namespace
 
-class TestDeviceSession : public QObject {
+class TestTerminalSession : public QObject {
     Q_OBJECT
 private:
     EmulatorProcess emulator_;
@@ -57,7 +57,7 @@ private Q_SLOTS:
         QFETCH(bool, addressSet);
         DeviceSession session;
         const TerminalRecord r = row(tip, emulator_);
-        QCOMPARE(session.OpenSession(r), connected);
+        QCOMPARE(OpenSession(session, r), connected);
         QCOMPARE(session.isOpen(), connected);
         const IDevice& d = session.device();
         QCOMPARE(d.DeviceNumber, 1);
@@ -97,12 +97,12 @@ private Q_SLOTS:
         QFETCH(QString, netPort);
         QFETCH(QString, column);
         DeviceSession session;
-        QVERIFY(session.OpenSession(row("ethernet", emulator_)));
+        QVERIFY(OpenSession(session, row("ethernet", emulator_)));
         TerminalRecord r = row("ethernet", emulator_);
         r.terminalNo = terminalNo;
         r.netPort = netPort;
         try {
-            session.OpenSession(r);
+            OpenSession(session, r);
             QFAIL("no conversion error");
         } catch (const DeviceError& e) {
             QCOMPARE(e.kind(), DeviceError::Kind::DataFormat);
@@ -115,29 +115,29 @@ private Q_SLOTS:
     void reopeningMakesNewObjectsAndClosesTheOldLink() {
         DeviceSession session;
         const TerminalRecord r = row("ethernet", emulator_);
-        QVERIFY(session.OpenSession(r));
+        QVERIFY(OpenSession(session, r));
         IDevice* firstDevice = &session.device();
         TDeviceConnection* firstConnection = &session.connection();
         // The emulator serves one client at a time: the second opening only gets through when
         // the first link was closed.
-        QVERIFY(session.OpenSession(r));
+        QVERIFY(OpenSession(session, r));
         QVERIFY(&session.device() != firstDevice);
         QVERIFY(&session.connection() != firstConnection);
         session.CloseSession();
         session.clearSessionIp();
         QVERIFY(session.sessionIp().isEmpty());
-        QVERIFY(session.OpenSession(r));
+        QVERIFY(OpenSession(session, r));
         QCOMPARE(session.sessionIp(), r.ip);
     }
 
     void statusWrap() {
         DeviceSession session;
-        QVERIFY(session.OpenSession(row("ethernet", emulator_)));
+        QVERIFY(OpenSession(session, row("ethernet", emulator_)));
         ScriptedPrompt prompt;
         ByteVector prop = NewByteVector(2);
-        QVERIFY(session.BeginDeviceWork(prop, &prompt));
+        QVERIFY(BeginDeviceWork(session, prop, &prompt));
         QCOMPARE(emulator_.state()["comm_status"].toInt(), 1);
-        QVERIFY(session.EndDeviceWork(prop, &prompt));
+        QVERIFY(EndDeviceWork(session, prop, &prompt));
         QCOMPARE(emulator_.state()["comm_status"].toInt(), 0);
         QVERIFY(prompt.texts().isEmpty());
     }
@@ -149,12 +149,12 @@ private Q_SLOTS:
         QVERIFY2(refusing.start(EmulatorProcess::defaultState(), options),
                  qPrintable(refusing.errorText()));
         DeviceSession session;
-        QVERIFY(session.OpenSession(row("ethernet", refusing)));
+        QVERIFY(OpenSession(session, row("ethernet", refusing)));
         ScriptedPrompt prompt;
         ByteVector prop = NewByteVector(2);
-        QVERIFY(!session.BeginDeviceWork(prop, &prompt));
-        QVERIFY(!session.EndDeviceWork(prop, &prompt));
-        QVERIFY(!session.BeginDeviceWork(prop, nullptr));
+        QVERIFY(!BeginDeviceWork(session, prop, &prompt));
+        QVERIFY(!EndDeviceWork(session, prop, &prompt));
+        QVERIFY(!BeginDeviceWork(session, prop, nullptr));
         QCOMPARE(prompt.texts(ScriptedPrompt::Kind::Message),
                  (QStringList{"Setting device communication status to busy: Fail.",
                               "Setting device communication status to idle: Fail"}));
@@ -196,9 +196,9 @@ private Q_SLOTS:
         TerminalRecord r;
         r.tip = tip;
         r.comPort = comPort;
-        QCOMPARE(DeviceSession::serialPortFor(r), path);
+        QCOMPARE(::serialPortFor(r), path);
     }
 };
 
-QTEST_GUILESS_MAIN(TestDeviceSession)
-#include "test_device_session.moc"
+QTEST_GUILESS_MAIN(TestTerminalSession)
+#include "test_terminal_session.moc"
