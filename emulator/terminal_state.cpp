@@ -333,14 +333,15 @@ bool TerminalState::writeStateFile() {
     text += ",\"records\":";
     text += recordsText_;
     text += '}';
-    // The text goes into a spare file that then trades places with the state file in one
-    // atomic exchange: readers see the old or the new state, never a part. No file is created
-    // or freed per save (on a file system mounted with discard that cost milliseconds a save);
-    // the spare is overwritten in place. Not synced to disk: the file serves tests, not a power
-    // cut.
+    // The text goes into a new file that then trades places with the state file in one atomic
+    // exchange: readers see the old or the new state, never a part. The file the exchange left
+    // under the spare name is unlinked, not overwritten, since a reader that opened it as the
+    // state file may still be reading it. Not synced to disk: the file serves tests, not a
+    // power cut.
     const QByteArray target = QFile::encodeName(path_);
     const QByteArray spare = QFile::encodeName(path_ + QStringLiteral(".new"));
-    const int fd = ::open(spare.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ::unlink(spare.constData());
+    const int fd = ::open(spare.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         error_ = QStringLiteral("cannot write %1: %2")
                      .arg(QFile::decodeName(spare), QString::fromLocal8Bit(std::strerror(errno)));
@@ -357,7 +358,7 @@ bool TerminalState::writeStateFile() {
         data += n;
         left -= static_cast<std::size_t>(n);
     }
-    const bool written = left == 0 && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
+    const bool written = left == 0;
     const int writeErrno = errno;
     ::close(fd);
     if (!written) {

@@ -89,6 +89,20 @@ inline QStringList brokenLines(const QStringList& lines) {
     return broken;
 }
 
+// The whole lines of a record file right after a kill, which may have left it ending in part of
+// a line: that part is no record yet (the terminal keeps it until a run has it on disk).
+inline QStringList wholeLinesAfterKill(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    const qsizetype end = bytes.lastIndexOf("\r\n");
+    if (end < 0)
+        return {};
+    bytes.truncate(end);
+    return QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
+}
+
 // After a kill: a kill inside a write may leave the start of a line, which the next run ends
 // as a line of its own before it writes the whole record again. Such a start is no loss and no
 // forged record; any other broken line is.

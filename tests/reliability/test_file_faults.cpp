@@ -217,7 +217,7 @@ private Q_SLOTS:
         }
         first.kill();
         QVERIFY(first.waitForFinished());
-        const QStringList afterKill = fileLines(store.path("veri.txt"));
+        const QStringList afterKill = campaign::wholeLinesAfterKill(store.path("veri.txt"));
         const int lostAtKill = terminals.lost(afterKill);
         QCOMPARE(lostAtKill, 0);
         QProcess second;
