@@ -22,14 +22,6 @@ using namespace fixture;
 
 namespace {
 
-QString selvanor() {
-    return qEnvironmentVariable("SELVANO_BIN_DIR") + QStringLiteral("/selvanor");
-}
-
-void writeSettings(const Store& store, const QByteArray& options) {
-    QVERIFY(writeFileBytes(store.path("Settings.ini"), "[Options]\r\n" + options));
-}
-
 struct Terminals {
     std::vector<std::unique_ptr<EmulatorProcess>> emulators;
     std::vector<QJsonObject> before;
@@ -171,14 +163,14 @@ private Q_SLOTS:
         Store store;
         Terminals terminals;
         QVERIFY(terminals.start(store, 2, 8000));
-        writeSettings(store, "veriDosya2=1\r\nveriSil=1\r\n");
+        writeSettings(store.folder(), "veriDosya2=1\r\nveriSil=1\r\n");
         QProcess process;
         process.setChildProcessModifier([limit] {
             const rlimit size{rlim_t(limit), rlim_t(limit)};
             ::setrlimit(RLIMIT_FSIZE, &size);
             ::signal(SIGXFSZ, SIG_IGN); // write() then fails with EFBIG instead of a kill
         });
-        process.start(selvanor(), {"collect", "--folder", store.folder(), "--all"});
+        process.start(selvanorPath(), {"collect", "--folder", store.folder(), "--all"});
         QVERIFY(process.waitForFinished(120000));
         const QString err = QString::fromUtf8(process.readAllStandardError()).trimmed();
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
@@ -211,9 +203,9 @@ private Q_SLOTS:
         Store store;
         Terminals terminals;
         QVERIFY(terminals.start(store, 4, 6000));
-        writeSettings(store, "veriSil=1\r\n");
+        writeSettings(store.folder(), "veriSil=1\r\n");
         QProcess first;
-        first.start(selvanor(), {"collect", "--folder", store.folder(), "--all"});
+        first.start(selvanorPath(), {"collect", "--folder", store.folder(), "--all"});
         QVERIFY(first.waitForStarted());
         QFile veri(store.path("veri.txt"));
         for (;;) {
@@ -229,7 +221,7 @@ private Q_SLOTS:
         const int lostAtKill = terminals.lost(afterKill);
         QCOMPARE(lostAtKill, 0);
         QProcess second;
-        second.start(selvanor(), {"collect", "--folder", store.folder(), "--all"});
+        second.start(selvanorPath(), {"collect", "--folder", store.folder(), "--all"});
         QVERIFY(second.waitForFinished(120000));
         QCOMPARE(second.exitCode(), 0);
         const QStringList lines = fileLines(store.path("veri.txt"));
