@@ -38,6 +38,9 @@ enum Code : int {
     Users = 14,      // get: list one or all users; set: delete one or all
     CommStatus = 16, // busy (1) or idle (0)
 };
+// The first byte of extraProperty for Records: the whole log whatever the dates (get), only its
+// first N records (set, N in extraData).
+constexpr int WholeLog = 1;
 } // namespace device_data
 
 // Codes of GetUserData / SetUserData (SDK family).

@@ -82,9 +82,9 @@ qint32 ControlTerminal::handle(const frame::Frame& request) {
         return ErrWrongMachine;
     if (request.command == CmdSetEnabled) {
         const qint32 flag = decodeInt(request.payload);
-        if (flag != 0 && flag != 1)
+        if (flag != EnterWriteMode && flag != NormalOperation)
             return ErrBadValue;
-        const bool writeMode = flag == 0;
+        const bool writeMode = flag == EnterWriteMode;
         if (writeMode != writeMode_) {
             writeMode_ = writeMode;
             changed_ = true;

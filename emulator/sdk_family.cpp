@@ -82,7 +82,8 @@ QString operationName(std::uint8_t command, const ByteVector& payload) {
         return name;
     name += QLatin1Char(':') + QString::number(payload[0]);
     // Enrollment actions are named too: set_user_data:7:4 writes a password.
-    if ((command == frame::GetUserData || command == frame::SetUserData) && payload[0] == 7) {
+    if ((command == frame::GetUserData || command == frame::SetUserData) &&
+        payload[0] == user_data::Enroll) {
         try {
             wire::Reader r(payload);
             r.u8();
@@ -189,7 +190,7 @@ SdkFamily::Outcome SdkFamily::deviceData(bool get, const wire::DeviceRequest& q)
     const Outcome refused{};
     std::int32_t value = 0;
     switch (q.code) {
-    case 2: // bell table, selected by 65
+    case device_data::BellTable:
         if (get) {
             if (!wire::valueFromBytes(q.extraData, value) || value != BellTableSelector)
                 return refused;
@@ -201,7 +202,7 @@ SdkFamily::Outcome SdkFamily::deviceData(bool get, const wire::DeviceRequest& q)
             return refused;
         state_.bells = q.extraData;
         return saved(ok);
-    case 10: { // clock
+    case device_data::Clock: {
         if (get) {
             ok.payload = wire::clockBytes(state_.now());
             return ok;
@@ -213,9 +214,10 @@ SdkFamily::Outcome SdkFamily::deviceData(bool get, const wire::DeviceRequest& q)
         state_.clockFromHost = false;
         return saved(ok);
     }
-    case 13: { // attendance records
+    case device_data::Records: {
         // extraProperty 01: the whole log (read), the first N records of it (clear).
-        const bool wholeLog = !q.extraProperty.empty() && q.extraProperty[0] == 1;
+        const bool wholeLog =
+            !q.extraProperty.empty() && q.extraProperty[0] == device_data::WholeLog;
         if (!get) {
             if (!wholeLog) {
                 state_.clearRecords();
@@ -266,7 +268,7 @@ SdkFamily::Outcome SdkFamily::deviceData(bool get, const wire::DeviceRequest& q)
         ok.kept = &recordAnswer_->framed;
         return ok;
     }
-    case 14: { // users: list all or one; delete one or all
+    case device_data::Users: { // list all or one; delete one or all
         if (get) {
             const QString which = textOf(q.extraProperty);
             std::vector<IUserExt> list;
@@ -288,7 +290,7 @@ SdkFamily::Outcome SdkFamily::deviceData(bool get, const wire::DeviceRequest& q)
             return refused;
         return saved(ok);
     }
-    case 16: // communication status
+    case device_data::CommStatus:
         if (get) {
             wire::Writer(ok.payload).u32(static_cast<std::uint32_t>(state_.commStatus));
             return ok;
@@ -310,10 +312,11 @@ SdkFamily::Outcome SdkFamily::userData(bool get, const wire::UserRequest& q) {
     const IUserExt& in = q.user;
     if (in.EnrollNumber.isEmpty())
         return refused;
-    if (q.code == 7) {
+    if (q.code == user_data::Enroll) {
         std::int32_t action = -1;
         if (!wire::valueFromBytes(q.extraProperty, action) || action < 0 || action > 8 ||
-            (action == 0 || action == 3 || action == 6) != get)
+            (action == user_data::GetFingerprint || action == user_data::GetPassword ||
+             action == user_data::GetCard) != get)
             return refused;
         return enrollAction(action, in);
     }
@@ -325,22 +328,22 @@ SdkFamily::Outcome SdkFamily::userData(bool get, const wire::UserRequest& q) {
         return ok;
     }
     switch (q.code) {
-    case 0:
+    case user_data::Name:
         if (!u)
             return refused;
         u->name = in.UserName;
         return saved(ok, in.EnrollNumber);
-    case 2:
+    case user_data::ExtraInfo:
         if (!u)
             return refused;
         u->extraInfo = in.ExtraInfo;
         return saved(ok, in.EnrollNumber);
-    case 5:
+    case user_data::Privilege:
         if (!u || !validPrivilege(in.Privilege))
             return refused;
         u->privilege = in.Privilege;
         return saved(ok, in.EnrollNumber);
-    case 1: {
+    case user_data::WholeUser: {
         // The fingers named in EnrollKinds are written from FingerprintData in slot order;
         // fingers not named are kept (a template cannot be typed again). Password and card
         // are set when their bit is there and removed when it is not.
@@ -401,7 +404,7 @@ SdkFamily::Outcome SdkFamily::enrollAction(int action, const IUserExt& in) {
     IEnrollExt& out = answer.Enrolls.front();
     out.EnrollNumber = in.EnrollNumber;
     switch (action) {
-    case 0: { // get fingerprint n
+    case user_data::GetFingerprint: {
         if (!u || !u->fingerprints.count(finger))
             return refused;
         out.EnrollKinds = finger;
@@ -409,7 +412,7 @@ SdkFamily::Outcome SdkFamily::enrollAction(int action, const IUserExt& in) {
         ok.payload = wire::encodeUser(answer);
         return ok;
     }
-    case 1: { // set fingerprint n: template at n * 498
+    case user_data::SetFingerprint: { // template at n * 498
         const std::size_t at = static_cast<std::size_t>(finger) * FingerprintTemplateSize;
         if (e.FingerprintData.size() < at + FingerprintTemplateSize)
             return refused;
@@ -417,39 +420,39 @@ SdkFamily::Outcome SdkFamily::enrollAction(int action, const IUserExt& in) {
         userForWrite()->fingerprints[finger] = ByteVector(from, from + FingerprintTemplateSize);
         return saved(ok, in.EnrollNumber);
     }
-    case 2: // clear fingerprint n
+    case user_data::ClearFingerprint:
         if (!u)
             return refused;
         u->fingerprints.erase(finger);
         return saved(ok, in.EnrollNumber);
-    case 3: // get password
+    case user_data::GetPassword:
         if (!u || u->password.isEmpty())
             return refused;
         out.Password = u->password;
         ok.payload = wire::encodeUser(answer);
         return ok;
-    case 4: // set password
+    case user_data::SetPassword:
         if (e.Password.isEmpty())
             return refused;
         userForWrite()->password = e.Password;
         return saved(ok, in.EnrollNumber);
-    case 5: // clear password
+    case user_data::ClearPassword:
         if (!u)
             return refused;
         u->password.clear();
         return saved(ok, in.EnrollNumber);
-    case 6: // get card
+    case user_data::GetCard:
         if (!u || u->card.isEmpty())
             return refused;
         out.CardNumber = u->card;
         ok.payload = wire::encodeUser(answer);
         return ok;
-    case 7: // set card
+    case user_data::SetCard:
         if (e.CardNumber.isEmpty())
             return refused;
         userForWrite()->card = e.CardNumber;
         return saved(ok, in.EnrollNumber);
-    case 8: // clear card
+    case user_data::ClearCard:
         if (!u)
             return refused;
         u->card.clear();

@@ -3,6 +3,7 @@
 #include "control_codec.h"
 #include "device_session.h"
 #include "prompt.h"
+#include "protocol_codes.h"
 #include "whole_number.h"
 
 #include <QDateTime>
@@ -53,8 +54,6 @@ QVector<CredentialPerson> credentialPersons(QSqlQueryModel& qryper, PersonScope 
 
 namespace {
 
-enum class Family { Control, Sdk, Other };
-
 // Date in the system's short format and time in its long format, without a time zone.
 QString connectionStamp() {
     const QLocale locale = QLocale::system();
@@ -70,6 +69,200 @@ QString connectionStamp() {
 struct TerminalDropped {
     QString line;
 };
+
+// The line of one person on the terminal at source.
+QString personLine(const CredentialPerson& p, const QString& source, const QString& ending,
+                   bool withIp = true) {
+    return p.kartno + QLatin1Char(' ') + p.isim + (withIp ? QLatin1Char(' ') + source : QString()) +
+           ending;
+}
+
+// What one person's write or removal logs, and whether the terminal failed it.
+struct PersonOutcome {
+    QString line;
+    bool failed = false;
+};
+
+// One chosen terminal as the run talks to it: an implementation per terminal family.
+class CredentialTerminal {
+public:
+    CredentialTerminal(const TerminalValues& terminal, qint32 machine,
+                       const CredentialRequest& request, CredentialDevices& devices)
+        : terminal_(terminal), request_(request), devices_(devices), machine_(machine) {}
+    virtual ~CredentialTerminal() = default;
+
+    // Links to the terminal; false when it could not be reached.
+    virtual bool connect() = 0;
+    // Around a terminal's people: write mode asked for (false: refused) and given back.
+    virtual bool beginWriting() { return true; }
+    virtual void endWriting() {}
+    virtual PersonOutcome write(const CredentialPerson& person, const QString& credential) = 0;
+    virtual PersonOutcome remove(const CredentialPerson& person) = 0;
+
+    void disconnect() {
+        closeLink();
+        held_ = false;
+    }
+    // A terminal left in write mode records no attendance: it is given back on every way out.
+    void release() {
+        if (!held_)
+            return;
+        endWriting();
+        disconnect();
+    }
+
+protected:
+    virtual void closeLink() = 0;
+
+    const TerminalValues& terminal_;
+    const CredentialRequest& request_;
+    CredentialDevices& devices_;
+    qint32 machine_;
+    bool held_ = false; // a link was asked for and not yet closed
+};
+
+// "SelvanoNorvi": the terminal control, in write mode for each person.
+class ControlTerminal : public CredentialTerminal {
+public:
+    using CredentialTerminal::CredentialTerminal;
+
+    bool connect() override {
+        const qint32 port = wholeNumber(terminal_.port);
+        const qint32 password = wholeNumber(terminal_.commPassword);
+        QString ip = terminal_.source;
+        held_ = true;
+        return devices_.control.OpenTcpLink(machine_, ip, port, password);
+    }
+    bool beginWriting() override { return devices_.control.SetDeviceEnabled(machine_, 0); }
+    void endWriting() override { devices_.control.SetDeviceEnabled(machine_, 1); }
+
+    PersonOutcome write(const CredentialPerson& person, const QString& credential) override {
+        const qint32 enrollNumber = wholeNumber(person.kartno);
+        qint32 value = wholeNumber(credential);
+        if (request_.kind == CredentialKind::Password) {
+            const auto encoded = control::passwordValue(credential);
+            if (!encoded)
+                throw std::runtime_error(QStringLiteral("'%1' is not a valid password value")
+                                             .arg(credential)
+                                             .toStdString());
+            value = *encoded;
+        }
+        TNorviControl& control = devices_.control;
+        if (!control.SetDeviceEnabled(machine_, 0))
+            return {personLine(person, terminal_.source, QStringLiteral(" error")), true};
+        PersonOutcome outcome{personLine(person, terminal_.source, QStringLiteral(" ok"))};
+        if (!control.WriteEnrollment(machine_, enrollNumber, machine_, backupNumber(), 0,
+                                     devices_.enrollData, value))
+            outcome = {errorLine(person), true};
+        control.SetDeviceEnabled(machine_, 1);
+        return outcome;
+    }
+
+    PersonOutcome remove(const CredentialPerson& person) override {
+        const qint32 enrollNumber = wholeNumber(person.kartno);
+        if (devices_.control.RemoveEnrollment(machine_, enrollNumber, machine_, backupNumber()))
+            return {
+                personLine(person, terminal_.source, QStringLiteral(" CİHAZDAN SİLİNDİ"), false)};
+        return {errorLine(person), true};
+    }
+
+protected:
+    void closeLink() override { devices_.control.CloseLink(); }
+
+private:
+    qint32 backupNumber() const {
+        return request_.kind == CredentialKind::Card ? control::BackupCard
+                                                     : control::BackupPassword;
+    }
+
+    QString errorLine(const CredentialPerson& p) {
+        qint32 code = 0;
+        devices_.control.ReadLastError(code);
+        return QStringLiteral("--> ") + p.kartno + QLatin1Char(' ') + p.isim +
+               QStringLiteral(" (Error code:") + QString::number(code) + QLatin1Char(')');
+    }
+};
+
+// "SelvanoR": the terminal SDK, one enrollment action per person.
+class SdkTerminal : public CredentialTerminal {
+public:
+    using CredentialTerminal::CredentialTerminal;
+
+    bool connect() override {
+        auto& connection = devices_.sdkConnection;
+        if (connection)
+            connection->CloseConnection();
+        DevicePtr device = CoDevice();
+        connection = std::make_unique<TDeviceConnection>();
+        held_ = true;
+        ConfigureDevice(*device, terminal_);
+        device->TimeoutMs = devices_.timeoutMs;
+        return connectDevice(*connection, *device) > 0;
+    }
+
+    PersonOutcome write(const CredentialPerson& person, const QString& credential) override {
+        const bool card = request_.kind == CredentialKind::Card;
+        UserPtr user = userOf(person);
+        if (card)
+            user->Enrolls[0].CardNumber = credential.trimmed();
+        else
+            user->Enrolls[0].Password = credential.trimmed();
+        if (action(card ? user_data::SetCard : user_data::SetPassword, *user, person))
+            return {personLine(person, terminal_.source, QStringLiteral(" ok"))};
+        return {personLine(person, terminal_.source, QStringLiteral(" set card: Fail")), true};
+    }
+
+    PersonOutcome remove(const CredentialPerson& person) override {
+        UserPtr user = userOf(person);
+        if (action(request_.kind == CredentialKind::Card ? user_data::ClearCard
+                                                         : user_data::ClearPassword,
+                   *user, person))
+            return {personLine(person, terminal_.source, QStringLiteral(" silindi"))};
+        return {personLine(person, terminal_.source, QStringLiteral(" hata silinemdi!!")), true};
+    }
+
+protected:
+    void closeLink() override { devices_.sdkConnection->CloseConnection(); }
+
+private:
+    bool linked() const { return devices_.sdkConnection && devices_.sdkConnection->IsOpen(); }
+
+    // The SDK user whose first enroll object names the person's enrollment number: kartno
+    // trimmed and read as a whole number, so leading zeros drop.
+    static UserPtr userOf(const CredentialPerson& person) {
+        UserPtr user = CoUserExt();
+        user->EnrollNumber = QString::number(wholeNumber(person.kartno.trimmed()));
+        user->Enrolls[0].EnrollNumber = user->EnrollNumber;
+        return user;
+    }
+
+    // One enrollment action on the connection in hand for the person; false without a link.
+    // A link that breaks here ends this terminal's turn (TerminalDropped), in Turkish, naming
+    // the terminal and the person.
+    bool action(user_data::Action action, IUserExt& user, const CredentialPerson& person) {
+        ByteVector extraProperty = TDeviceTools::ValueToBytes(QString::number(action), 3);
+        ByteVector extraData = NewByteVector(6);
+        try {
+            return linked() && devices_.sdkConnection->SetUserData(user_data::Enroll, extraProperty,
+                                                                   user, extraData);
+        } catch (const DeviceError& e) {
+            throw TerminalDropped{terminalLabel(terminal_) + QStringLiteral("HATA!!!..") +
+                                  e.userText() + QStringLiteral(" Kişi: ") + person.kartno +
+                                  QLatin1Char(' ') + person.isim};
+        }
+    }
+};
+
+// The implementation for the row's device type; none for a type neither family has.
+std::unique_ptr<CredentialTerminal> terminalFor(const TerminalValues& terminal, qint32 machine,
+                                                const CredentialRequest& request,
+                                                CredentialDevices& devices) {
+    if (terminal.cihaztipi == kSelvanoNorvi)
+        return std::make_unique<ControlTerminal>(terminal, machine, request, devices);
+    if (terminal.cihaztipi == kSelvanoR)
+        return std::make_unique<SdkTerminal>(terminal, machine, request, devices);
+    return nullptr;
+}
 
 class CredentialRun {
 public:
@@ -91,11 +284,11 @@ public:
         }
         forEachTerminal([this] {
             connect();
-            if (family_ == Family::Control && !devices_.control.SetDeviceEnabled(machine_, 0))
+            if (terminal_ && !terminal_->beginWriting())
                 failure(label_ + QStringLiteral(" yazma moduna geçemedi."));
             forEachPerson([this](const CredentialPerson& person) { writeCredential(person); });
-            if (family_ == Family::Control)
-                devices_.control.SetDeviceEnabled(machine_, 1);
+            if (terminal_)
+                terminal_->endWriting();
             disconnect();
         });
     }
@@ -106,15 +299,14 @@ public:
             const bool connected = connect();
             // The selected person's removal asks for write mode even without a link, so an
             // unreachable terminal logs the refusal too.
-            if (family_ == Family::Control && (selected || connected) &&
-                !devices_.control.SetDeviceEnabled(machine_, 0))
+            if (terminal_ && (selected || connected) && !terminal_->beginWriting())
                 failure(label_ + QStringLiteral(" yazma moduna geçemedi."));
             if (selected)
                 deleteCredential(selectedPerson());
             else
                 forEachPerson([this](const CredentialPerson& p) { deleteCredential(p); });
-            if (family_ == Family::Control)
-                devices_.control.SetDeviceEnabled(machine_, 1);
+            if (terminal_)
+                terminal_->endWriting();
             disconnect();
         });
     }
@@ -138,11 +330,10 @@ private:
                 body();
             } catch (const TerminalDropped& dropped) {
                 failure(dropped.line);
-                releaseTerminal();
+                terminal_->release();
             } catch (...) {
-                // A terminal left in write mode records no attendance: give it back before the
-                // error ends the run.
-                releaseTerminal();
+                if (terminal_)
+                    terminal_->release();
                 throw;
             }
             if (terminalFailed_)
@@ -180,40 +371,19 @@ private:
     }
 
     void readTerminal(const TerminalValues& row) {
-        terminal_ = row;
-        if (terminal_.cihaztipi == kSelvanoNorvi)
-            family_ = Family::Control;
-        else if (terminal_.cihaztipi == kSelvanoR)
-            family_ = Family::Sdk;
-        else
-            family_ = Family::Other;
-        inHand_ = false;
+        terminal_.reset();
+        terminalRow_ = row;
         terminalFailed_ = false;
-        machine_ = wholeNumber(terminal_.deviceNum);
-        label_ = terminalLabel(terminal_);
+        // Every row's machine number is read, whatever its device type.
+        const qint32 machine = wholeNumber(terminalRow_.deviceNum);
+        terminal_ = terminalFor(terminalRow_, machine, request_, devices_);
+        label_ = terminalLabel(terminalRow_);
     }
 
     bool connect() {
-        bool connected = false;
-        if (family_ == Family::Control) {
-            const qint32 port = wholeNumber(terminal_.port);
-            const qint32 password = wholeNumber(terminal_.commPassword);
-            QString ip = terminal_.source;
-            inHand_ = true;
-            connected = devices_.control.OpenTcpLink(machine_, ip, port, password);
-        } else if (family_ == Family::Sdk) {
-            auto& connection = devices_.sdkConnection;
-            if (connection)
-                connection->CloseConnection();
-            DevicePtr device = CoDevice();
-            connection = std::make_unique<TDeviceConnection>();
-            inHand_ = true;
-            ConfigureDevice(*device, terminal_);
-            device->TimeoutMs = devices_.timeoutMs;
-            connected = connectDevice(*connection, *device) > 0;
-        } else {
+        if (!terminal_)
             return false;
-        }
+        const bool connected = terminal_->connect();
         if (connected)
             label_ += QStringLiteral(" Terminale bağlandı.") + connectionStamp();
         else
@@ -222,24 +392,8 @@ private:
     }
 
     void disconnect() {
-        if (family_ == Family::Control)
-            devices_.control.CloseLink();
-        else if (family_ == Family::Sdk)
-            devices_.sdkConnection->CloseConnection();
-        inHand_ = false;
-    }
-
-    void releaseTerminal() {
-        if (!inHand_)
-            return;
-        if (family_ == Family::Control)
-            devices_.control.SetDeviceEnabled(machine_, 1);
-        disconnect();
-    }
-
-    QString personLine(const CredentialPerson& p, const QString& ending, bool withIp = true) const {
-        return p.kartno + QLatin1Char(' ') + p.isim +
-               (withIp ? QLatin1Char(' ') + terminal_.source : QString()) + ending;
+        if (terminal_)
+            terminal_->disconnect();
     }
 
     // A line telling that the terminal in hand did not do what it was asked.
@@ -248,115 +402,24 @@ private:
         memo_.addLine(line);
     }
 
-    QString errorLine(const CredentialPerson& p) {
-        qint32 code = 0;
-        devices_.control.ReadLastError(code);
-        return QStringLiteral("--> ") + p.kartno + QLatin1Char(' ') + p.isim +
-               QStringLiteral(" (Error code:") + QString::number(code) + QLatin1Char(')');
-    }
-
-    qint32 backupNumber() const {
-        return request_.kind == CredentialKind::Card ? control::BackupCard
-                                                     : control::BackupPassword;
-    }
-
-    bool sdkLinked() const { return devices_.sdkConnection && devices_.sdkConnection->IsOpen(); }
-
-    // The SDK user whose first enroll object names the person's enrollment number: kartno
-    // trimmed and read as a whole number, so leading zeros drop.
-    static UserPtr sdkUser(const CredentialPerson& person) {
-        UserPtr user = CoUserExt();
-        user->EnrollNumber = QString::number(wholeNumber(person.kartno.trimmed()));
-        user->Enrolls[0].EnrollNumber = user->EnrollNumber;
-        return user;
-    }
-
-    // One SDK enrollment action on the connection in hand for the person; false without a
-    // link. A link that breaks here ends this terminal's turn (TerminalDropped), in Turkish,
-    // naming the terminal and the person.
-    bool sdkAction(user_data::Action action, IUserExt& user, const CredentialPerson& person) {
-        ByteVector extraProperty = TDeviceTools::ValueToBytes(QString::number(action), 3);
-        ByteVector extraData = NewByteVector(6);
-        try {
-            return sdkLinked() && devices_.sdkConnection->SetUserData(
-                                      user_data::Enroll, extraProperty, user, extraData);
-        } catch (const DeviceError& e) {
-            throw TerminalDropped{terminalLabel(terminal_) + QStringLiteral("HATA!!!..") +
-                                  e.userText() + QStringLiteral(" Kişi: ") + person.kartno +
-                                  QLatin1Char(' ') + person.isim};
-        }
+    void log(const PersonOutcome& outcome) {
+        if (outcome.failed)
+            failure(outcome.line);
+        else
+            memo_.addLine(outcome.line);
     }
 
     void writeCredential(const CredentialPerson& person) {
         const QString credential = credentialOf(person);
         if (credential.isEmpty())
             memo_.addLine(QStringLiteral(" kart/sifre boş."));
-        else if (family_ == Family::Control)
-            WriteCredentialByControl(person, credential);
-        else if (family_ == Family::Sdk)
-            WriteCredentialBySdk(person, credential);
+        else if (terminal_)
+            log(terminal_->write(person, credential));
     }
 
     void deleteCredential(const CredentialPerson& person) {
-        if (family_ == Family::Control)
-            DeleteCredentialByControl(person);
-        else if (family_ == Family::Sdk)
-            DeleteCredentialBySdk(person);
-    }
-
-    void WriteCredentialByControl(const CredentialPerson& person, const QString& credential) {
-        const qint32 enrollNumber = wholeNumber(person.kartno);
-        qint32 value = wholeNumber(credential);
-        if (request_.kind == CredentialKind::Password) {
-            const auto encoded = control::passwordValue(credential);
-            if (!encoded)
-                throw std::runtime_error(QStringLiteral("'%1' is not a valid password value")
-                                             .arg(credential)
-                                             .toStdString());
-            value = *encoded;
-        }
-        TNorviControl& control = devices_.control;
-        if (!control.SetDeviceEnabled(machine_, 0)) {
-            failure(personLine(person, QStringLiteral(" error")));
-            return;
-        }
-        if (control.WriteEnrollment(machine_, enrollNumber, machine_, backupNumber(), 0,
-                                    devices_.enrollData, value))
-            memo_.addLine(personLine(person, QStringLiteral(" ok")));
-        else
-            failure(errorLine(person));
-        control.SetDeviceEnabled(machine_, 1);
-    }
-
-    void WriteCredentialBySdk(const CredentialPerson& person, const QString& credential) {
-        const bool card = request_.kind == CredentialKind::Card;
-        UserPtr user = sdkUser(person);
-        if (card)
-            user->Enrolls[0].CardNumber = credential.trimmed();
-        else
-            user->Enrolls[0].Password = credential.trimmed();
-        if (sdkAction(card ? user_data::SetCard : user_data::SetPassword, *user, person))
-            memo_.addLine(personLine(person, QStringLiteral(" ok")));
-        else
-            failure(personLine(person, QStringLiteral(" set card: Fail")));
-    }
-
-    void DeleteCredentialByControl(const CredentialPerson& person) {
-        const qint32 enrollNumber = wholeNumber(person.kartno);
-        if (devices_.control.RemoveEnrollment(machine_, enrollNumber, machine_, backupNumber()))
-            memo_.addLine(personLine(person, QStringLiteral(" CİHAZDAN SİLİNDİ"), false));
-        else
-            failure(errorLine(person));
-    }
-
-    void DeleteCredentialBySdk(const CredentialPerson& person) {
-        UserPtr user = sdkUser(person);
-        if (sdkAction(request_.kind == CredentialKind::Card ? user_data::ClearCard
-                                                            : user_data::ClearPassword,
-                      *user, person))
-            memo_.addLine(personLine(person, QStringLiteral(" silindi")));
-        else
-            failure(personLine(person, QStringLiteral(" hata silinemdi!!")));
+        if (terminal_)
+            log(terminal_->remove(person));
     }
 
     const CredentialRequest& request_;
@@ -364,11 +427,9 @@ private:
     LineSink& memo_;
     Progress& progress_;
 
-    TerminalValues terminal_; // the terminal in hand, values trimmed
-    Family family_ = Family::Other;
-    qint32 machine_ = 0;
+    TerminalValues terminalRow_; // the terminal in hand, values trimmed
+    std::unique_ptr<CredentialTerminal> terminal_;
     QString label_;
-    bool inHand_ = false;
     bool terminalFailed_ = false;
     qsizetype terminalIndex_ = 0;
     qsizetype personIndex_ = 0;

@@ -2,6 +2,7 @@
 
 #include "enroll_work.h"
 #include "prompt.h"
+#include "protocol_codes.h"
 #include "terminal_session.h"
 
 #include <QSqlError>
@@ -10,8 +11,6 @@
 #include <stdexcept>
 
 namespace {
-
-constexpr int kEnrollCode = 14;
 
 void exec(QSqlQuery& query, const QString& statement) {
     if (!query.exec(statement))
@@ -22,7 +21,7 @@ void exec(QSqlQuery& query, const QString& statement) {
 void listUsers(DeviceSession& session, QSqlDatabase& dataDb, ByteVector& extraProperty,
                ByteVector& extraData, Prompt& prompt) {
     extraProperty = TDeviceTools::EnrollNumberToBytes(QStringLiteral("0"));
-    if (!session.connection().GetDeviceData(kEnrollCode, extraProperty, session.device(),
+    if (!session.connection().GetDeviceData(device_data::Users, extraProperty, session.device(),
                                             extraData)) {
         prompt.message(QStringLiteral("get all enroll: Fail"));
         return;
@@ -90,7 +89,7 @@ int cancelAdministrators(DeviceSession& session, QSqlDatabase dataDb, Prompt& pr
 
     int deleted = 0;
     for (const QString& enrollNumber : administrators) {
-        if (session.connection().SetDeviceData(kEnrollCode, extraProperty, session.device(),
+        if (session.connection().SetDeviceData(device_data::Users, extraProperty, session.device(),
                                                TDeviceTools::EnrollNumberToBytes(enrollNumber)))
             ++deleted;
     }

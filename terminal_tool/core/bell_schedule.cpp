@@ -1,13 +1,13 @@
 #include "bell_schedule.h"
 
 #include "prompt.h"
+#include "protocol_codes.h"
 #include "record_line.h"
 #include "terminal_session.h"
 #include "text_formats.h"
 
 namespace {
 
-constexpr int kBellTableCode = 2;
 constexpr int kValueType = 3;
 
 std::size_t recordOffset(int bellIndex) {
@@ -126,7 +126,7 @@ std::optional<BellList> readBells(DeviceSession& session, Prompt& prompt) {
     extraData = TDeviceTools::ValueToBytes(QString::number(BellTableSelector), kValueType);
     std::optional<BellList> bells;
     QString error;
-    if (session.connection().GetDeviceData(kBellTableCode, extraProperty, session.device(),
+    if (session.connection().GetDeviceData(device_data::BellTable, extraProperty, session.device(),
                                            extraData))
         bells = decodeBellTable(extraData, &error);
     else
@@ -145,14 +145,14 @@ bool sendBells(DeviceSession& session, const BellRows& rows, Prompt& prompt) {
     if (BeginDeviceWork(session, extraProperty, &prompt)) {
         // Always start from the table the terminal holds now: it carries bytes 4 to 7.
         extraData = TDeviceTools::ValueToBytes(QString::number(BellTableSelector), kValueType);
-        if (!session.connection().GetDeviceData(kBellTableCode, extraProperty, session.device(),
-                                                extraData)) {
+        if (!session.connection().GetDeviceData(device_data::BellTable, extraProperty,
+                                                session.device(), extraData)) {
             prompt.message(QStringLiteral("Get alarm: Fail"));
         } else {
             extraProperty =
                 TDeviceTools::ValueToBytes(QString::number(BellTableSelector), kValueType);
             if (encodeBellRows(rows, extraData, &error))
-                sent = session.connection().SetDeviceData(kBellTableCode, extraProperty,
+                sent = session.connection().SetDeviceData(device_data::BellTable, extraProperty,
                                                           session.device(), extraData);
         }
         EndDeviceWork(session, extraProperty, &prompt);

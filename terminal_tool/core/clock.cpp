@@ -1,10 +1,10 @@
 #include "clock.h"
 
 #include "prompt.h"
+#include "protocol_codes.h"
 #include "terminal_session.h"
 
 namespace {
-constexpr int kClockCode = 10;
 constexpr int kClockByteCount = 6;
 } // namespace
 
@@ -23,14 +23,14 @@ QString clockText(const ByteVector& clockBytes) {
 bool setTerminalClock(DeviceSession& session) {
     ByteVector extraProperty = NewByteVector(2);
     const ByteVector extraData = NewByteVector(2);
-    return session.connection().SetDeviceData(kClockCode, extraProperty, session.device(),
+    return session.connection().SetDeviceData(device_data::Clock, extraProperty, session.device(),
                                               extraData);
 }
 
 std::optional<QDateTime> readTerminalClock(DeviceSession& session) {
     ByteVector extraProperty = NewByteVector(2);
     ByteVector extraData = NewByteVector(2);
-    if (!session.connection().GetDeviceData(kClockCode, extraProperty, session.device(),
+    if (!session.connection().GetDeviceData(device_data::Clock, extraProperty, session.device(),
                                             extraData) ||
         extraData.size() < kClockByteCount)
         return std::nullopt;
@@ -51,8 +51,8 @@ bool setDeviceClock(DeviceSession& session, Prompt& prompt) {
 bool readDeviceClock(DeviceSession& session, Prompt& prompt) {
     ByteVector extraProperty = NewByteVector(2);
     ByteVector extraData = NewByteVector(2);
-    const bool ok =
-        session.connection().GetDeviceData(kClockCode, extraProperty, session.device(), extraData);
+    const bool ok = session.connection().GetDeviceData(device_data::Clock, extraProperty,
+                                                       session.device(), extraData);
     // A short answer cannot be shown as a date: report it as the failure it is.
     const QString text = ok ? clockText(extraData) : QString();
     if (text.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "device_error.h"
 #include "log_database.h"
 #include "prompt.h"
+#include "protocol_codes.h"
 #include "record_check.h"
 #include "terminal_session.h"
 
@@ -16,11 +17,7 @@
 
 namespace {
 
-constexpr int ReadRecordsCode = 13; // GetDeviceData: records; SetDeviceData: clear them all
 constexpr int LineBatchForProgress = 4096;
-// extraProperty's first byte for code 13: the whole log, whatever the dates; with the clear,
-// only the first N records of the log (docs/protocol.md, "Device data codes").
-constexpr int WholeLogFlag = 1;
 
 std::int64_t startOfDay(const QDate& date) {
     return wire::wallSeconds(QDateTime(date, QTime(0, 0)));
@@ -44,7 +41,7 @@ ReadRange ReadRange::from(const QDate& from, const QDate& today) {
 }
 
 void ReadRange::writeRequest(ByteVector& extraProperty, ByteVector& extraData) const {
-    PutByte(extraProperty, 0, wholeLog ? WholeLogFlag : 0);
+    PutByte(extraProperty, 0, wholeLog ? device_data::WholeLog : 0);
     PutByte(extraProperty, 1, 0);
     if (wholeLog) {
         extraData = NewByteVector(6);
@@ -74,7 +71,8 @@ bool RecordTransfer::readRange(const ReadRange& range, ByteVector& extraProperty
         TDeviceConnection& connection;
         ~ResetHandler() { connection.setProgressHandler({}); }
     } reset{connection};
-    if (!connection.GetDeviceData(ReadRecordsCode, extraProperty, session_.device(), extraData))
+    if (!connection.GetDeviceData(device_data::Records, extraProperty, session_.device(),
+                                  extraData))
         return false;
     wire::RecordReader reader(extraData);
     wire::RecordView record;
@@ -256,10 +254,10 @@ RecordTransfer::ClearResult RecordTransfer::clear(ByteVector& extraProperty, Byt
     files.unlock();
     // The clear names how many records were checked instead of echoing them: the request stays
     // a few bytes for any log, and a punch made since the check read is not removed.
-    PutByte(extraProperty, 0, WholeLogFlag);
+    PutByte(extraProperty, 0, device_data::WholeLog);
     PutByte(extraProperty, 1, 0);
     extraData = TDeviceTools::ValueToBytes(QString::number(checked), 3);
-    if (!session_.connection().SetDeviceData(ReadRecordsCode, extraProperty, session_.device(),
+    if (!session_.connection().SetDeviceData(device_data::Records, extraProperty, session_.device(),
                                              extraData))
         return ClearResult::Refused;
     cleared_ = checked;

@@ -2,6 +2,7 @@
 // What the enrollment window keeps between its operations, the list of users it shows, and
 // the busy/idle wrap its device operations share.
 
+#include "protocol_codes.h"
 #include "terminal_session.h"
 
 #include <QString>
@@ -14,10 +15,6 @@ class Prompt;
 // Enroll kinds beyond the ten finger slots.
 constexpr int KindPassword = 10;
 constexpr int KindCard = 11;
-// User-data code carrying a whole user with its enrolls; device-data code listing users
-// (deleting one when written).
-constexpr int CodeUserDetail = 1;
-constexpr int CodeUserList = 14;
 
 // The window's memory, alive as long as the window: nothing here is reset between openings.
 struct EnrollState {

@@ -1,26 +1,12 @@
 #include "single_user.h"
 
 #include "prompt.h"
+#include "protocol_codes.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 namespace {
-
-constexpr int CodeUserName = 0;
-constexpr int CodeExtraInfo = 2;
-constexpr int CodePrivilege = 5;
-constexpr int CodeEnrollAction = 7;
-
-constexpr int ActionReadFp = 0;
-constexpr int ActionWriteFp = 1;
-constexpr int ActionClearFp = 2;
-constexpr int ActionReadPwd = 3;
-constexpr int ActionWritePwd = 4;
-constexpr int ActionClearPwd = 5;
-constexpr int ActionReadCard = 6;
-constexpr int ActionWriteCard = 7;
-constexpr int ActionClearCard = 8;
 
 // A user whose answer came without enrolls still offers one to read from and write into.
 IEnrollExt& firstEnroll(IUserExt& user) {
@@ -67,11 +53,11 @@ bool SingleUserOperations::userCall(Direction direction, int code, int action,
                                     const std::function<void(IUserExt&, IEnrollExt&)>& setUp,
                                     IUserExt& user, ByteVector& extraProperty,
                                     ByteVector& extraData) {
-    if (code == CodeEnrollAction)
+    if (code == user_data::Enroll)
         extraProperty = TDeviceTools::ValueToBytes(QString::number(action), 3);
     user.EnrollNumber = trimmedText(userId);
     IEnrollExt& enroll = firstEnroll(user);
-    if (code == CodeEnrollAction)
+    if (code == user_data::Enroll)
         enroll.EnrollNumber = user.EnrollNumber;
     if (setUp)
         setUp(user, enroll);
@@ -94,7 +80,7 @@ bool SingleUserOperations::enrollWrite(int action, bool wrapped, const QString& 
     const auto body = [&] {
         const UserPtr user = CoUserExt();
         const bool ok = userCall(
-            Direction::Set, CodeEnrollAction, action, userId,
+            Direction::Set, user_data::Enroll, action, userId,
             [&](IUserExt&, IEnrollExt& enroll) {
                 if (setUp)
                     setUp(enroll);
@@ -113,7 +99,7 @@ SingleUserOperations::enrollRead(int action, const QString& userId,
     ByteVector extraData = NewByteVector(6);
     const UserPtr user = CoUserExt();
     const bool ok = userCall(
-        Direction::Get, CodeEnrollAction, action, userId,
+        Direction::Get, user_data::Enroll, action, userId,
         [&](IUserExt&, IEnrollExt& enroll) {
             if (setUp)
                 setUp(enroll);
@@ -132,7 +118,7 @@ bool SingleUserOperations::readFingerprint(const QString& userId, int finger) {
     return runWithDeviceWork(session_, extraProperty, prompt_, [&] {
         const UserPtr user = CoUserExt();
         const bool ok = userCall(
-            Direction::Get, CodeEnrollAction, ActionReadFp, userId,
+            Direction::Get, user_data::Enroll, user_data::GetFingerprint, userId,
             [&](IUserExt&, IEnrollExt& enroll) {
                 enroll.EnrollKinds = finger;
                 enroll.FingerprintData = NewByteVector(FingerprintTemplateSize);
@@ -150,7 +136,7 @@ bool SingleUserOperations::readFingerprint(const QString& userId, int finger) {
 bool SingleUserOperations::writeFingerprint(const QString& userId, int finger) {
     const ByteVector data = fingerprintWriteVector(state_.fingerprint, finger);
     return enrollWrite(
-        ActionWriteFp, true, userId,
+        user_data::SetFingerprint, true, userId,
         [&](IEnrollExt& enroll) {
             enroll.EnrollKinds = finger;
             enroll.FingerprintData = data;
@@ -160,7 +146,7 @@ bool SingleUserOperations::writeFingerprint(const QString& userId, int finger) {
 
 bool SingleUserOperations::clearFingerprint(const QString& userId, int finger) {
     return enrollWrite(
-        ActionClearFp, true, userId,
+        user_data::ClearFingerprint, true, userId,
         [&](IEnrollExt& enroll) {
             enroll.EnrollKinds = finger;
             enroll.FingerprintData = NewByteVector(FingerprintTemplateSize);
@@ -169,37 +155,40 @@ bool SingleUserOperations::clearFingerprint(const QString& userId, int finger) {
 }
 
 std::optional<QString> SingleUserOperations::readPassword(const QString& userId) {
-    const auto enroll = enrollRead(ActionReadPwd, userId, {}, QStringLiteral("get Password: Fail"));
+    const auto enroll =
+        enrollRead(user_data::GetPassword, userId, {}, QStringLiteral("get Password: Fail"));
     return enroll ? std::optional<QString>(enroll->Password) : std::nullopt;
 }
 
 bool SingleUserOperations::writePassword(const QString& userId, const QString& password) {
     return enrollWrite(
-        ActionWritePwd, false, userId,
+        user_data::SetPassword, false, userId,
         [&](IEnrollExt& enroll) { enroll.Password = trimmedText(password); },
         QStringLiteral("set password: Success"), QStringLiteral("set password: Fail"));
 }
 
 bool SingleUserOperations::clearPassword(const QString& userId) {
-    return enrollWrite(ActionClearPwd, false, userId, {}, QStringLiteral("clear password: Success"),
+    return enrollWrite(user_data::ClearPassword, false, userId, {},
+                       QStringLiteral("clear password: Success"),
                        QStringLiteral("clear password: Fail"));
 }
 
 std::optional<QString> SingleUserOperations::readCard(const QString& userId) {
-    const auto enroll = enrollRead(ActionReadCard, userId, {}, QStringLiteral("get card: Fail"));
+    const auto enroll =
+        enrollRead(user_data::GetCard, userId, {}, QStringLiteral("get card: Fail"));
     return enroll ? std::optional<QString>(enroll->CardNumber) : std::nullopt;
 }
 
 bool SingleUserOperations::writeCard(const QString& userId, const QString& card) {
     return enrollWrite(
-        ActionWriteCard, false, userId,
+        user_data::SetCard, false, userId,
         [&](IEnrollExt& enroll) { enroll.CardNumber = trimmedText(card); },
         QStringLiteral("set card: Success"), QStringLiteral("set card: Fail"));
 }
 
 bool SingleUserOperations::clearCard(const QString& userId) {
-    return enrollWrite(ActionClearCard, false, userId, {}, QStringLiteral("clear card: Success"),
-                       QStringLiteral("clear card: Fail"));
+    return enrollWrite(user_data::ClearCard, false, userId, {},
+                       QStringLiteral("clear card: Success"), QStringLiteral("clear card: Fail"));
 }
 
 std::optional<UserPtr> SingleUserOperations::attributeRead(int code, const QString& userId,
@@ -227,31 +216,31 @@ bool SingleUserOperations::attributeWrite(int code, const QString& userId,
 }
 
 std::optional<QString> SingleUserOperations::readUserName(const QString& userId) {
-    const auto user = attributeRead(CodeUserName, userId, QStringLiteral("get user name: Fail"));
+    const auto user = attributeRead(user_data::Name, userId, QStringLiteral("get user name: Fail"));
     return user ? std::optional<QString>((*user)->UserName) : std::nullopt;
 }
 
 bool SingleUserOperations::writeUserName(const QString& userId, const QString& name) {
     return attributeWrite(
-        CodeUserName, userId, [&](IUserExt& user) { user.UserName = trimmedText(name); },
+        user_data::Name, userId, [&](IUserExt& user) { user.UserName = trimmedText(name); },
         QStringLiteral("set user name: success"), QStringLiteral("set user name: Fail"));
 }
 
 std::optional<QString> SingleUserOperations::readExtInfo(const QString& userId) {
     const auto user =
-        attributeRead(CodeExtraInfo, userId, QStringLiteral("get user extinfo: Fail"));
+        attributeRead(user_data::ExtraInfo, userId, QStringLiteral("get user extinfo: Fail"));
     return user ? std::optional<QString>((*user)->ExtraInfo) : std::nullopt;
 }
 
 bool SingleUserOperations::writeExtInfo(const QString& userId, const QString& text) {
     return attributeWrite(
-        CodeExtraInfo, userId, [&](IUserExt& user) { user.ExtraInfo = trimmedText(text); },
+        user_data::ExtraInfo, userId, [&](IUserExt& user) { user.ExtraInfo = trimmedText(text); },
         QStringLiteral("set user extinfo: success"), QStringLiteral("set user extinfo: Fail"));
 }
 
 bool SingleUserOperations::setPrivilege(const QString& userId, int privilegeIndex) {
     return attributeWrite(
-        CodePrivilege, userId,
+        user_data::Privilege, userId,
         [&](IUserExt& user) { user.Privilege = PrivilegeFromIndex(privilegeIndex); },
         QStringLiteral("set user privilege: Success"), QStringLiteral("set user privilege: Fail"));
 }
@@ -262,8 +251,8 @@ bool SingleUserOperations::clearUser(const QString& userId) {
         return clearAllUsers();
     ByteVector noProperty;
     const ByteVector extraData = TDeviceTools::EnrollNumberToBytes(number);
-    const bool ok =
-        session_.connection().SetDeviceData(CodeUserList, noProperty, session_.device(), extraData);
+    const bool ok = session_.connection().SetDeviceData(device_data::Users, noProperty,
+                                                        session_.device(), extraData);
     return report(ok, QStringLiteral("Clear one user: Success"),
                   QStringLiteral("Clear one user: Fail"));
 }
@@ -272,7 +261,7 @@ bool SingleUserOperations::clearAllUsers() {
     // The terminal takes number 0 as every user: the user learns how many go and says yes first.
     ByteVector allUsers = TDeviceTools::EnrollNumberToBytes(QStringLiteral("0"));
     ByteVector extraData = NewByteVector(6);
-    if (!session_.connection().GetDeviceData(CodeUserList, allUsers, session_.device(),
+    if (!session_.connection().GetDeviceData(device_data::Users, allUsers, session_.device(),
                                              extraData)) {
         prompt_.message(
             QStringLiteral("Terminaldeki kullanıcılar okunamadı; hiçbir kullanıcı silinmedi."));
@@ -289,8 +278,8 @@ bool SingleUserOperations::clearAllUsers() {
                              .arg(count)))
         return false;
     ByteVector noProperty;
-    const bool ok =
-        session_.connection().SetDeviceData(CodeUserList, noProperty, session_.device(), allUsers);
+    const bool ok = session_.connection().SetDeviceData(device_data::Users, noProperty,
+                                                        session_.device(), allUsers);
     return report(
         ok, QStringLiteral("Terminaldeki tüm kullanıcılar (%1 kullanıcı) silindi.").arg(count),
         QStringLiteral("Tüm kullanıcıları silme başarısız oldu; terminal isteği "
@@ -303,7 +292,7 @@ std::optional<UserDetail> SingleUserOperations::readDetail(const QString& userId
     std::optional<UserDetail> detail;
     runWithDeviceWork(session_, extraProperty, prompt_, [&] {
         const UserPtr user = CoUserExt();
-        if (!userCall(Direction::Get, CodeUserDetail, 0, userId, {}, *user, extraProperty,
+        if (!userCall(Direction::Get, user_data::WholeUser, 0, userId, {}, *user, extraProperty,
                       extraData)) {
             prompt_.message(QStringLiteral("Get user detail info: Fail"));
             return false;
@@ -368,7 +357,7 @@ bool SingleUserOperations::writeDetail(const QString& userId, int privilegeIndex
         user.ValidFrom = startOfDay(typed.validFrom);
         user.ValidTo = startOfDay(typed.validTo);
         return report(
-            session_.connection().SetUserData(CodeUserDetail, extraProperty, user, extraData),
+            session_.connection().SetUserData(user_data::WholeUser, extraProperty, user, extraData),
             QStringLiteral("Set User Detail Info: Sucess"),
             QStringLiteral("Set User Detail Info: Fail"));
     });

@@ -1,6 +1,7 @@
 #include "whole_transfer.h"
 
 #include "prompt.h"
+#include "protocol_codes.h"
 #include "record_check.h"
 #include "text_escape.h"
 
@@ -77,7 +78,7 @@ std::unique_ptr<EnrollRowFiller> WholeTransfer::filler() {
 bool WholeTransfer::listRead(const QString& enrollNumber, ByteVector& extraProperty,
                              ByteVector& extraData) {
     extraProperty = TDeviceTools::EnrollNumberToBytes(enrollNumber);
-    return session_.connection().GetDeviceData(CodeUserList, extraProperty, session_.device(),
+    return session_.connection().GetDeviceData(device_data::Users, extraProperty, session_.device(),
                                                extraData);
 }
 
@@ -85,7 +86,8 @@ bool WholeTransfer::readDetails(const std::vector<UserPtr>& users, EnrollRowFill
                                 ByteVector& extraProperty, ByteVector& extraData,
                                 const QString& failure) {
     for (const UserPtr& user : users) {
-        if (!session_.connection().GetUserData(CodeUserDetail, extraProperty, *user, extraData)) {
+        if (!session_.connection().GetUserData(user_data::WholeUser, extraProperty, *user,
+                                               extraData)) {
             prompt_.message(failure);
             return false;
         }
@@ -173,7 +175,7 @@ bool WholeTransfer::writeTickedRows() {
             for (const UserPtr& user : state_.loadedUsers) {
                 if (user->EnrollNumber != userId)
                     continue;
-                if (!session_.connection().SetUserData(CodeUserDetail, extraProperty, *user,
+                if (!session_.connection().SetUserData(user_data::WholeUser, extraProperty, *user,
                                                        extraData)) {
                     prompt_.message(QStringLiteral("set all enroll data fail"));
                     allWritten = false;
@@ -192,7 +194,7 @@ bool WholeTransfer::listOnly() {
     ByteVector extraData = NewByteVector(6);
     return runWithDeviceWork(session_, extraProperty, prompt_, [&] {
         ByteVector allUsers = TDeviceTools::EnrollNumberToBytes(QStringLiteral("0"));
-        if (!session_.connection().GetDeviceData(CodeUserList, allUsers, session_.device(),
+        if (!session_.connection().GetDeviceData(device_data::Users, allUsers, session_.device(),
                                                  extraData)) {
             prompt_.message(QStringLiteral("get all enroll: Fail"));
             return false;

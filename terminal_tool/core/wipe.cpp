@@ -1,6 +1,7 @@
 #include "wipe.h"
 
 #include "prompt.h"
+#include "protocol_codes.h"
 #include "terminal_session.h"
 
 bool wipeAllEnrollments(DeviceSession& session, Prompt& prompt) {
@@ -19,8 +20,8 @@ bool wipeAllEnrollments(DeviceSession& session, Prompt& prompt) {
         return false;
     // Enroll number 0 stands for all users.
     extraData = TDeviceTools::EnrollNumberToBytes(QStringLiteral("0"));
-    const bool wiped =
-        session.connection().SetDeviceData(14, extraProperty, session.device(), extraData);
+    const bool wiped = session.connection().SetDeviceData(device_data::Users, extraProperty,
+                                                          session.device(), extraData);
     prompt.message(wiped ? QStringLiteral("Tüm datalar silindi...")
                          : QStringLiteral("Hata!!!Silinemedi...."));
     EndDeviceWork(session, extraProperty, &prompt);
