@@ -326,6 +326,28 @@ private Q_SLOTS:
         }
     }
 
+    // Stopping the emulator ends a fault's pause and an answer sent byte by byte at once: the
+    // conversation closes its link instead of holding the stop up for the whole pause.
+    void aStopEndsAFaultsPause_data() {
+        QTest::addColumn<QJsonObject>("faults");
+        QTest::newRow("delay before the answer") << QJsonObject{{"delay_ms", 600000}};
+        QTest::newRow("answer trickled") << QJsonObject{{"trickle", "*"}, {"trickle_ms", 600000}};
+    }
+    void aStopEndsAFaultsPause() {
+        QFETCH(QJsonObject, faults);
+        QJsonObject state = EmulatorProcess::defaultState();
+        state.insert("faults", faults);
+        EmulatorLink emulator;
+        QVERIFY2(emulator.start(state), qPrintable(emulator.errorText()));
+        FramedLink link(emulator.connect(), 600000);
+        const ByteVector login = request(frame::Login, 1, {'0'});
+        link.send(login.data(), login.size());
+        // The conversation has the request once the link's thread is in the pause; the stop
+        // then closes the link long before the pause would end.
+        emulator.stop();
+        QVERIFY_THROWS_EXCEPTION(DeviceError, link.readFrame());
+    }
+
     // The control family's unlink carries nothing: a payload makes it a bad request that leaves
     // the link as it was.
     void controlUnlinkWithAPayloadIsABadRequest() {
