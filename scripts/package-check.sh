@@ -52,12 +52,15 @@ for program in selvanor cardpush selvano-terminal-emulator /usr/libexec/selvano/
 done
 [ ! -e /usr/bin/selvanor-xls-reader ] || fail "the workbook reader is in /usr/bin"
 for program in selvanor cardpush selvano-terminal-emulator; do
-  "$program" --help | grep -q "$program" || fail "$program --help"
+  # Taken whole first: grep -q leaving early would cut a program writing in two pieces.
+  help=$("$program" --help) || fail "$program --help failed"
+  grep -q "$program" <<<"$help" || fail "$program --help"
   page=/usr/share/man/man1/$program.1.gz
   [ -f "$page" ] || fail "no manual page $program(1)"
   # Made under a UTF-8 locale: Turkish letters, not question marks (the emulator's has none).
-  ! zcat "$page" | grep -q '??' || fail "$program(1) holds '??'"
-  [ "$program" = selvano-terminal-emulator ] || zcat "$page" | grep -q '[çğıöşüİ]' ||
+  text=$(zcat "$page")
+  ! grep -q '??' <<<"$text" || fail "$program(1) holds '??'"
+  [ "$program" = selvano-terminal-emulator ] || grep -q '[çğıöşüİ]' <<<"$text" ||
     fail "$program(1) lost its Turkish letters"
 done
 for file in applications/selvanor.desktop applications/cardpush.desktop \
