@@ -6,9 +6,6 @@
 #include "state_journal.h"
 #include "transport.h"
 
-#include <QFile>
-#include <QJsonDocument>
-
 namespace {
 
 // The serving thread's view of an end the helper keeps, so that stop() can close it at any
@@ -42,14 +39,8 @@ QString EmulatorLink::statePath() const {
 
 bool EmulatorLink::start(const QJsonObject& state, const EmulatorOptions& options) {
     stop();
-    QFile::remove(journalPath(statePath())); // the new state replaces the old one whole
-    QFile file(statePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(QJsonDocument(state).toJson()) < 0) {
-        error_ = QStringLiteral("cannot write %1").arg(statePath());
+    if (!writeStartState(statePath(), state, error_))
         return false;
-    }
-    file.close();
     setup_ = std::make_unique<EmulatorSetup>();
     const QStringList arguments =
         QStringList{QStringLiteral("terminal-emulator"), QStringLiteral("--state"), statePath(),

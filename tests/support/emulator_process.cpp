@@ -27,17 +27,20 @@ QString EmulatorProcess::statePath() const {
     return dir_.filePath(QStringLiteral("state.json"));
 }
 
-bool EmulatorProcess::start(const QJsonObject& state, const EmulatorOptions& options) {
-    stop();
-    QFile::remove(journalPath(statePath())); // the new state replaces the old one whole
-    QFile file(statePath());
+bool writeStartState(const QString& path, const QJsonObject& state, QString& error) {
+    QFile::remove(journalPath(path));
+    QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(QJsonDocument(state).toJson()) < 0) {
-        error_ = QStringLiteral("cannot write %1").arg(statePath());
+        error = QStringLiteral("cannot write %1").arg(path);
         return false;
     }
-    file.close();
-    return resume(options);
+    return true;
+}
+
+bool EmulatorProcess::start(const QJsonObject& state, const EmulatorOptions& options) {
+    stop();
+    return writeStartState(statePath(), state, error_) && resume(options);
 }
 
 bool EmulatorProcess::resume(const EmulatorOptions& options) {

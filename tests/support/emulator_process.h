@@ -14,6 +14,10 @@ struct EmulatorOptions {
     QStringList arguments;
 };
 
+// Writes the state a terminal starts from to path, dropping a journal left beside it (the new
+// state replaces the old one whole); false with error set when it cannot.
+bool writeStartState(const QString& path, const QJsonObject& state, QString& error);
+
 class EmulatorProcess {
 public:
     EmulatorProcess();
