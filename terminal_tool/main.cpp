@@ -13,7 +13,6 @@
 #include "widget_prompt.h"
 
 #include <QApplication>
-#include <QColor>
 #include <QMap>
 #include <QTextStream>
 #include <cstdio>
@@ -52,7 +51,7 @@ public:
 
 int runWindow(int argc, char** argv) {
     SelvanorApplication app(argc, argv);
-    setupWindowProgram(app, programIcon(QColor(0x1f, 0x5f, 0xa8), QStringLiteral("R")));
+    setupWindowProgram(app, Tfrmgiris::icon());
     // Only closing the main window ends the program (it quits then); a box or secondary window
     // closing while the main window is hidden must not.
     QApplication::setQuitOnLastWindowClosed(false);

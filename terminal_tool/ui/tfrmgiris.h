@@ -6,6 +6,8 @@
 #include "options.h"
 #include "terminal_session.h"
 
+#include <QColor>
+#include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
@@ -34,6 +36,8 @@ class TEnrollForm;
 class Tfrmgiris : public QMainWindow {
 public:
     static QString title() { return QStringLiteral("Selvano (R Serisi) v1.0.2 [Quenvar]"); }
+    // The program's icon, drawn like the desktop icon.
+    static QIcon icon() { return programIcon(QColor(0x1f, 0x5f, 0xa8), QStringLiteral("R")); }
 
     // prompt: the dialogs of this window (tests pass a scripted one).
     Tfrmgiris(TfrmDM& dm, Prompt& prompt, const QString& programFolder);

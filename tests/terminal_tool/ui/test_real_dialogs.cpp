@@ -113,9 +113,7 @@ bool settle(const TEnrollForm& form) {
 class TestRealDialogs : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() {
-        setupWindowProgram(*qApp, programIcon(QColor(0x1f, 0x5f, 0xa8), QStringLiteral("R")));
-    }
+    void initTestCase() { setupWindowProgram(*qApp, Tfrmgiris::icon()); }
 
     // The bell window's messages, pressed with OK.
     void bellWindow_data() {

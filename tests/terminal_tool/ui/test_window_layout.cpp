@@ -118,9 +118,7 @@ struct Windows {
 class TestWindowLayout : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() {
-        setupWindowProgram(*qApp, programIcon(QColor(0x1f, 0x5f, 0xa8), QStringLiteral("R")));
-    }
+    void initTestCase() { setupWindowProgram(*qApp, Tfrmgiris::icon()); }
 
     void mainWindow_data() {
         QTest::addColumn<int>("page");
