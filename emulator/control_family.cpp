@@ -79,7 +79,8 @@ std::unique_ptr<LinkSession> ControlFamily::newSession() {
 
 Reply ControlFamily::answer(const frame::Frame& request) {
     Reply reply;
-    reply.operation = operationName(request);
+    if (faults_.namesOperations())
+        reply.operation = operationName(request);
     frame::Frame out;
     if (FaultPlan::matches(faults_.refuse, reply.operation)) {
         out = request;

@@ -32,6 +32,11 @@ void FaultPlan::readJson(const QJsonObject& faults) {
         trickleMs = faults.value(QStringLiteral("trickle_ms")).toInt();
 }
 
+bool FaultPlan::namesOperations() const {
+    return !refuse.isEmpty() || !silent.isEmpty() || !malformed.isEmpty() || !trickle.isEmpty() ||
+           closeAfterBytes >= 0;
+}
+
 bool FaultPlan::matches(const QStringList& entries, const QString& operation) {
     for (const QString& e : entries) {
         if (e == QLatin1String("*") || e == operation || operation.startsWith(e + QLatin1Char(':')))

@@ -17,6 +17,9 @@ struct FaultPlan {
     int trickleMs = 100;         // the wait before each byte of such an answer
 
     void readJson(const QJsonObject& faults);
+    // Whether any fault is tied to an operation, so that answers must be named at all: naming
+    // one decodes the request a second time.
+    bool namesOperations() const;
     // "*" matches every operation; "set_user_data:7" also matches "set_user_data:7:4".
     static bool matches(const QStringList& entries, const QString& operation);
 };

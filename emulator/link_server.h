@@ -15,7 +15,8 @@
 
 class FramedLink;
 
-// The answer to one request, named after the operation it answers (for the fault plan).
+// The answer to one request, named after the operation it answers when the fault plan ties a
+// fault to operations.
 struct Reply {
     QString operation;
     std::uint8_t status = frame::Refused;

@@ -133,7 +133,8 @@ void SdkFamily::linkEnded() {
 
 Reply SdkFamily::answer(const frame::Frame& request, bool& loggedIn) {
     Reply reply;
-    reply.operation = operationName(request.command, request.payload);
+    if (faults_.namesOperations())
+        reply.operation = operationName(request.command, request.payload);
     Outcome outcome;
     if (request.command == frame::Login) {
         loggedIn = request.device == state_.deviceNumber &&
@@ -175,11 +176,11 @@ Reply SdkFamily::answer(const frame::Frame& request, bool& loggedIn) {
     return reply;
 }
 
-SdkFamily::Outcome SdkFamily::saved(Outcome outcome, const QString& changedUser) {
+SdkFamily::Outcome SdkFamily::saved(Outcome outcome, const QString& changedUser, UserField field) {
     if (outcome.status != frame::Ok)
         return outcome;
     if (!changedUser.isEmpty())
-        state_.userChanged(changedUser);
+        state_.userChanged(changedUser, field);
     if (!state_.save())
         outcome.status = frame::Refused;
     return outcome;
@@ -332,17 +333,17 @@ SdkFamily::Outcome SdkFamily::userData(bool get, const wire::UserRequest& q) {
         if (!u)
             return refused;
         u->name = in.UserName;
-        return saved(ok, in.EnrollNumber);
+        return saved(ok, in.EnrollNumber, UserField::Name);
     case user_data::ExtraInfo:
         if (!u)
             return refused;
         u->extraInfo = in.ExtraInfo;
-        return saved(ok, in.EnrollNumber);
+        return saved(ok, in.EnrollNumber, UserField::ExtraInfo);
     case user_data::Privilege:
         if (!u || !validPrivilege(in.Privilege))
             return refused;
         u->privilege = in.Privilege;
-        return saved(ok, in.EnrollNumber);
+        return saved(ok, in.EnrollNumber, UserField::Privilege);
     case user_data::WholeUser: {
         // The fingers named in EnrollKinds are written from FingerprintData in slot order;
         // fingers not named are kept (a template cannot be typed again). Password and card
@@ -435,12 +436,12 @@ SdkFamily::Outcome SdkFamily::enrollAction(int action, const IUserExt& in) {
         if (e.Password.isEmpty())
             return refused;
         userForWrite()->password = e.Password;
-        return saved(ok, in.EnrollNumber);
+        return saved(ok, in.EnrollNumber, UserField::Password);
     case user_data::ClearPassword:
         if (!u)
             return refused;
         u->password.clear();
-        return saved(ok, in.EnrollNumber);
+        return saved(ok, in.EnrollNumber, UserField::Password);
     case user_data::GetCard:
         if (!u || u->card.isEmpty())
             return refused;
@@ -451,12 +452,12 @@ SdkFamily::Outcome SdkFamily::enrollAction(int action, const IUserExt& in) {
         if (e.CardNumber.isEmpty())
             return refused;
         userForWrite()->card = e.CardNumber;
-        return saved(ok, in.EnrollNumber);
+        return saved(ok, in.EnrollNumber, UserField::Card);
     case user_data::ClearCard:
         if (!u)
             return refused;
         u->card.clear();
-        return saved(ok, in.EnrollNumber);
+        return saved(ok, in.EnrollNumber, UserField::Card);
     default:
         return refused;
     }

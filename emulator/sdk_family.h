@@ -30,8 +30,10 @@ private:
     Outcome deviceData(bool get, const wire::DeviceRequest& q);
     Outcome userData(bool get, const wire::UserRequest& q);
     Outcome enrollAction(int action, const IUserExt& user);
-    // Puts the change into the journal (a user changed in place is named) before answering.
-    Outcome saved(Outcome outcome, const QString& changedUser = QString());
+    // Puts the change into the journal (a user changed in place is named, with the field that
+    // changed) before answering.
+    Outcome saved(Outcome outcome, const QString& changedUser = QString(),
+                  UserField field = UserField::Whole);
 
     TerminalState& state_;
     FaultPlan faults_;

@@ -50,6 +50,21 @@ void applyJournal(QJsonObject& state, const QByteArray& journal) {
                 users.append(user);
             }
         }
+        if (change.contains(QStringLiteral("user_set"))) {
+            usersChanged = true;
+            const QJsonObject fields = change.value(QStringLiteral("user_set")).toObject();
+            const QString number = fields.value(numberKey).toString();
+            const auto found = index.constFind(number);
+            if (found != index.constEnd()) {
+                QJsonObject user = users.at(found.value()).toObject();
+                for (auto it = fields.begin(); it != fields.end(); ++it)
+                    user.insert(it.key(), it.value());
+                users.replace(found.value(), user);
+            } else {
+                index.insert(number, users.size());
+                users.append(fields);
+            }
+        }
         if (change.contains(QStringLiteral("delete_user"))) {
             const auto found =
                 index.constFind(change.value(QStringLiteral("delete_user")).toString());

@@ -5,6 +5,7 @@
 // a journal twice gives the same state:
 //   {"set": {"comm_status": 1, ...}}  top-level keys replaced ("records": [] clears the log)
 //   {"user": {...}}                   the whole user, replacing the one of the same number
+//   {"user_set": {"enroll_number": "42", "card": "77"}}  those fields of that user replaced
 //   {"delete_user": "42"}             that user removed
 
 #include <QByteArray>

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 #include <tuple>
 #include <unistd.h>
 
@@ -70,30 +72,107 @@ QJsonObject recordToJson(const wire::WireRecord& r) {
         {QStringLiteral("state_code"), r.stateCode}};
 }
 
-QJsonObject userToJson(const EmulatedUser& u) {
-    QJsonObject o;
-    o.insert(QStringLiteral("enroll_number"), u.enrollNumber);
-    o.insert(QStringLiteral("name"), u.name);
-    o.insert(QStringLiteral("extra_info"), u.extraInfo);
-    o.insert(QStringLiteral("privilege"), u.privilege);
-    o.insert(QStringLiteral("enabled"), u.enabled);
-    o.insert(QStringLiteral("attendance_type"), u.attendanceType);
-    o.insert(QStringLiteral("department_id"), u.departmentId);
-    o.insert(QStringLiteral("group_id"), u.groupId);
-    o.insert(QStringLiteral("pass_zone"), u.passZone);
-    o.insert(QStringLiteral("lock_control"), u.lockControl);
-    o.insert(QStringLiteral("valid_period_on"), u.validPeriodOn);
+// The JSON text of users is written with RapidJSON's writer rather than through QJsonObject:
+// building a QJsonObject per user cost about half of the emulator's work per stored card. Keys
+// come in the sorted order QJsonDocument gives them, so the state file reads as before.
+using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+
+void writeKey(JsonWriter& w, const char* key) {
+    w.Key(key, static_cast<rapidjson::SizeType>(std::strlen(key)));
+}
+
+void writeText(JsonWriter& w, const char* key, const QString& value) {
+    writeKey(w, key);
+    const QByteArray utf8 = value.toUtf8();
+    w.String(utf8.constData(), static_cast<rapidjson::SizeType>(utf8.size()));
+}
+
+void writeInt(JsonWriter& w, const char* key, int value) {
+    writeKey(w, key);
+    w.Int(value);
+}
+
+void writeBool(JsonWriter& w, const char* key, bool value) {
+    writeKey(w, key);
+    w.Bool(value);
+}
+
+void writeUser(JsonWriter& w, const EmulatedUser& u) {
+    w.StartObject();
+    writeInt(w, "attendance_type", u.attendanceType);
+    writeText(w, "card", u.card);
+    writeInt(w, "department_id", u.departmentId);
+    writeBool(w, "enabled", u.enabled);
+    writeText(w, "enroll_number", u.enrollNumber);
+    writeText(w, "extra_info", u.extraInfo);
+    writeKey(w, "fingerprints");
+    w.StartObject();
+    for (const auto& [slot, data] : u.fingerprints) {
+        const char key[2] = {static_cast<char>('0' + slot), '\0'}; // slots 0-9 sort as text
+        writeKey(w, key);
+        const QByteArray hex = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()),
+                                                       static_cast<qsizetype>(data.size()))
+                                   .toHex();
+        w.String(hex.constData(), static_cast<rapidjson::SizeType>(hex.size()));
+    }
+    w.EndObject();
+    writeInt(w, "group_id", u.groupId);
+    writeInt(w, "lock_control", u.lockControl);
+    writeText(w, "name", u.name);
+    writeInt(w, "pass_zone", u.passZone);
+    writeText(w, "password", u.password);
+    writeInt(w, "privilege", u.privilege);
     if (u.validFrom.isValid())
-        o.insert(QStringLiteral("valid_from"), u.validFrom.toString(TimeFormat));
+        writeText(w, "valid_from", u.validFrom.toString(TimeFormat));
+    writeBool(w, "valid_period_on", u.validPeriodOn);
     if (u.validTo.isValid())
-        o.insert(QStringLiteral("valid_to"), u.validTo.toString(TimeFormat));
-    o.insert(QStringLiteral("password"), u.password);
-    o.insert(QStringLiteral("card"), u.card);
-    QJsonObject fps;
-    for (const auto& [slot, data] : u.fingerprints)
-        fps.insert(QString::number(slot), toHex(data));
-    o.insert(QStringLiteral("fingerprints"), fps);
-    return o;
+        writeText(w, "valid_to", u.validTo.toString(TimeFormat));
+    w.EndObject();
+}
+
+QByteArray userText(const EmulatedUser& u) {
+    rapidjson::StringBuffer text;
+    JsonWriter w(text);
+    writeUser(w, u);
+    return QByteArray(text.GetString(), static_cast<qsizetype>(text.GetSize()));
+}
+
+// The journal line of a changed user: the whole user, or its number and the one field.
+void appendUserLine(QByteArray& lines, const EmulatedUser& u, UserField field) {
+    rapidjson::StringBuffer text;
+    JsonWriter w(text);
+    w.StartObject();
+    if (field == UserField::Whole) {
+        writeKey(w, "user");
+        writeUser(w, u);
+    } else {
+        writeKey(w, "user_set");
+        w.StartObject();
+        writeText(w, "enroll_number", u.enrollNumber);
+        switch (field) {
+        case UserField::Name:
+            writeText(w, "name", u.name);
+            break;
+        case UserField::ExtraInfo:
+            writeText(w, "extra_info", u.extraInfo);
+            break;
+        case UserField::Privilege:
+            writeInt(w, "privilege", u.privilege);
+            break;
+        case UserField::Password:
+            writeText(w, "password", u.password);
+            break;
+        case UserField::Card:
+            writeText(w, "card", u.card);
+            break;
+        case UserField::Whole:
+            break;
+        }
+        w.EndObject();
+    }
+    w.EndObject();
+    lines.append(text.GetString(), static_cast<qsizetype>(text.GetSize()));
+    lines += '\n';
 }
 
 } // namespace
@@ -222,8 +301,8 @@ bool TerminalState::save() {
             const EmulatedUser* user = findUser(change.enrollNumber);
             if (!user)
                 continue; // removed later; its removal follows
-            line.insert(QStringLiteral("user"), userToJson(*user));
-            break;
+            appendUserLine(lines, *user, change.field);
+            continue;
         }
         case Change::Kind::RemoveUser:
             line.insert(QStringLiteral("delete_user"), change.enrollNumber);
@@ -386,7 +465,7 @@ void TerminalState::appendUsersText(QByteArray& text) {
     for (std::size_t i = 0; i < users.size(); ++i) {
         if (savedUserTexts_[i].isEmpty() || !(savedUsers_[i] == users[i])) {
             savedUsers_[i] = users[i];
-            savedUserTexts_[i] = QJsonDocument(userToJson(users[i])).toJson(QJsonDocument::Compact);
+            savedUserTexts_[i] = userText(users[i]);
         }
         size += savedUserTexts_[i].size() + 1;
     }
@@ -432,7 +511,7 @@ EmulatedUser& TerminalState::addUser(const QString& enrollNumber) {
     userIndex_.insert(enrollNumber, users.size());
     users.push_back(EmulatedUser{});
     users.back().enrollNumber = enrollNumber;
-    changes_.push_back({Change::Kind::User, enrollNumber});
+    changes_.push_back({Change::Kind::User, enrollNumber, UserField::Whole});
     return users.back();
 }
 
@@ -452,12 +531,15 @@ void TerminalState::removeAllUsers() {
     changes_.push_back({Change::Kind::RemoveAllUsers, QString()});
 }
 
-void TerminalState::userChanged(const QString& enrollNumber) {
-    // A user just added is already marked.
-    if (!changes_.empty() && changes_.back().kind == Change::Kind::User &&
-        changes_.back().enrollNumber == enrollNumber)
-        return;
-    changes_.push_back({Change::Kind::User, enrollNumber});
+void TerminalState::userChanged(const QString& enrollNumber, UserField field) {
+    // A user just added, or the same change just made, is already marked.
+    if (!changes_.empty()) {
+        const Change& last = changes_.back();
+        if (last.kind == Change::Kind::User && last.enrollNumber == enrollNumber &&
+            (last.field == UserField::Whole || last.field == field))
+            return;
+    }
+    changes_.push_back({Change::Kind::User, enrollNumber, field});
 }
 
 void TerminalState::generateRecords(int count) {

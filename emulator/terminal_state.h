@@ -39,6 +39,10 @@ struct EmulatedUser {
 
 bool operator==(const EmulatedUser& a, const EmulatedUser& b);
 
+// What of a user a change touched: a card or password write journals that field alone, not the
+// user with all its fingerprints.
+enum class UserField { Whole, Name, ExtraInfo, Privilege, Password, Card };
+
 class TerminalState {
 public:
     TerminalState() = default;
@@ -67,8 +71,9 @@ public:
     // false when no user has that number.
     bool removeUser(const QString& enrollNumber);
     void removeAllUsers();
-    // A user changed in place through findUser(): its new values go into the next save().
-    void userChanged(const QString& enrollNumber);
+    // A user changed in place through findUser(): its new values (the one field, or the whole
+    // user) go into the next save().
+    void userChanged(const QString& enrollNumber, UserField field = UserField::Whole);
 
     // N realistic records (working hours, a few hundred people), sorted by time.
     void generateRecords(int count);
@@ -100,6 +105,7 @@ private:
     struct Change {
         enum class Kind { User, RemoveUser, RemoveAllUsers, ClearRecords, Records } kind;
         QString enrollNumber;
+        UserField field = UserField::Whole;
     };
 
     Settings settings() const;

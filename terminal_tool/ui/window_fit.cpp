@@ -18,9 +18,11 @@ void placeOnScreen(QWidget& window, QSize designed) {
     const QRect area = screen->availableGeometry();
     const QSize room(area.width() - kFrameAllowance / 4, area.height() - kFrameAllowance);
     window.resize(designed.boundedTo(room).expandedTo(window.minimumSizeHint()));
-    QRect placed(QPoint(), window.size());
+    // A window's position is that of its frame: the title bar is centred with it, so the bottom
+    // edge (the status bar) stays on the screen too.
+    QRect placed(QPoint(), window.size() + QSize(0, kFrameAllowance));
     placed.moveCenter(area.center());
-    window.move(placed.topLeft().x(), qMax(area.top(), placed.top()));
+    window.move(placed.left(), qMax(area.top(), placed.top()));
 }
 
 int captionWidth(const QWidget& window) {

@@ -9,6 +9,7 @@
 #include "framed_link.h"
 #include "kept_answer.h"
 #include "sdk.h"
+#include "terminal_state.h"
 #include "transport.h"
 #include "wire_codec.h"
 
@@ -16,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
+#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <memory>
@@ -194,8 +196,9 @@ private Q_SLOTS:
     void journalFoldedIntoTheStateFile() {
         QFETCH(QString, end);
         QJsonObject state = EmulatorProcess::defaultState();
-        state["users"] = QJsonArray{QJsonObject{{"enroll_number", "1"}, {"name", "A"}},
-                                    QJsonObject{{"enroll_number", "2"}, {"name", "B"}}};
+        state["users"] =
+            QJsonArray{QJsonObject{{"enroll_number", "1"}, {"name", "A"}},
+                       QJsonObject{{"enroll_number", "2"}, {"name", "B"}, {"privilege", 3}}};
         state["records"] = QJsonArray{QJsonObject{{"enroll_number", "1"},
                                                   {"time", "2024-01-02 08:00:00"},
                                                   {"terminal_number", 1},
@@ -221,10 +224,16 @@ private Q_SLOTS:
         auto check = [](const QJsonObject& saved) {
             QCOMPARE(saved["comm_status"].toInt(), 1);
             QVERIFY(saved["records"].toArray().isEmpty());
+            // A card written to a known user changes that card alone.
             QMap<QString, QString> cards;
-            for (const QJsonValue v : saved["users"].toArray())
+            QMap<QString, QString> names;
+            for (const QJsonValue v : saved["users"].toArray()) {
                 cards[v["enroll_number"].toString()] = v["card"].toString();
+                names[v["enroll_number"].toString()] =
+                    v["name"].toString() + QString::number(v["privilege"].toInt(1));
+            }
             QCOMPARE(cards, (QMap<QString, QString>{{"2", "772"}, {"3", "773"}}));
+            QCOMPARE(names, (QMap<QString, QString>{{"2", "B3"}, {"3", "1"}}));
         };
         check(emulator.state()); // with the journal, after every answer
         if (end == QLatin1String("close")) {
@@ -242,6 +251,51 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         check(QJsonDocument::fromJson(file.readAll()).object()); // the state file alone
         QCOMPARE(QFileInfo(emulator.statePath() + ".journal").size(), 0);
+    }
+
+    // A user's every field comes back from the journal and from the state file as it was
+    // stored, whatever characters its texts hold.
+    void userTextsSurviveJournalAndFold_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("Turkish") << QStringLiteral("Çağrı Öztürk İĞÜŞ ığüşöç");
+        QTest::newRow("quotes and backslashes") << QStringLiteral("a\"b\\c\\\"\"");
+        QTest::newRow("control characters") << QStringLiteral("a\nb\rc\td\u0001e\u001f\u007f");
+        QTest::newRow("beyond the BMP") << QStringLiteral("kart \U0001F4B3 / </script>");
+    }
+    void userTextsSurviveJournalAndFold() {
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("state.json");
+        QString error;
+        QVERIFY2(writeStartState(path, EmulatorProcess::defaultState(), error), qPrintable(error));
+        TerminalState stored;
+        QVERIFY2(stored.load(path), qPrintable(stored.errorText()));
+        EmulatedUser& added = stored.addUser(QStringLiteral("12") + text);
+        added.extraInfo = text;
+        added.password = text;
+        added.validPeriodOn = true;
+        added.validFrom = QDateTime(QDate(2024, 2, 29), QTime(7, 30));
+        added.validTo = QDateTime(QDate(2031, 12, 31), QTime(23, 59, 59));
+        added.fingerprints[0] = ByteVector(FingerprintTemplateSize, 0x5a);
+        added.fingerprints[9] = ByteVector(FingerprintTemplateSize, 0xa5);
+        QVERIFY(stored.save()); // the whole user
+        EmulatedUser& user = stored.users.back();
+        const std::tuple<UserField, QString*> fields[] = {{UserField::Name, &user.name},
+                                                          {UserField::Card, &user.card}};
+        for (const auto& [field, value] : fields) {
+            *value = text + QStringLiteral("!");
+            stored.userChanged(user.enrollNumber, field);
+            QVERIFY(stored.save()); // that field alone
+        }
+        user.privilege = 3;
+        stored.userChanged(user.enrollNumber, UserField::Privilege);
+        QVERIFY(stored.save());
+        for (const char* from : {"journal", "state file"}) {
+            TerminalState read; // folds what it read, so the second round reads the file alone
+            QVERIFY2(read.load(path), qPrintable(read.errorText()));
+            QVERIFY2(read.users.size() == 1 && read.users.front() == user, from);
+        }
     }
 
     // A kept answer framed once and patched per request sends the very bytes that framing it

@@ -1,7 +1,8 @@
 // Every SelvanoR window fits the free area of a 1366x768 screen at 100 % and of a 1920x1080
-// screen at 150 % (the second CTest entry sets QT_SCALE_FACTOR=1.5): each visible control lies
-// inside its window (or inside the scrolled content it belongs to) and gets at least the room
-// its text needs.
+// screen at 150 % (CTest gives the offscreen screen its size; the second entry sets
+// QT_SCALE_FACTOR=1.5): it opens with its title bar and its bottom on the screen, and each
+// visible control lies inside its window (or inside the scrolled content it belongs to) and gets
+// at least the room its text needs.
 
 #include "app_shell.h"
 #include "scripted_prompt.h"
@@ -15,11 +16,13 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -28,13 +31,12 @@
 
 namespace {
 
-// The logical pixels a maximised window gets: the screen less a 40 px task bar and a 30 px
-// title bar.
+// A window manager's title bar above a window's own area.
+constexpr int kTitleBar = 30;
+
+// The logical pixels a maximised window gets: the screen less a 40 px task bar and the title bar.
 QSize freeArea() {
-    const bool scaled = qEnvironmentVariableIntValue("QT_SCALE_FACTOR") > 1 ||
-                        qEnvironmentVariable("QT_SCALE_FACTOR") == QStringLiteral("1.5");
-    const QSize screen = scaled ? QSize(1280, 720) : QSize(1366, 768);
-    return screen - QSize(0, 70);
+    return QGuiApplication::primaryScreen()->size() - QSize(0, 40 + kTitleBar);
 }
 
 bool isControl(const QWidget* w) {
@@ -59,6 +61,15 @@ void verifyFits(QWidget& window) {
     const QSize room = freeArea();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Where the window opens by itself: whole on the screen, its title bar included.
+    const QRect screen = window.screen()->availableGeometry();
+    const QRect opened(window.frameGeometry().topLeft(),
+                       window.frameGeometry().size() + QSize(0, kTitleBar));
+    QVERIFY2(screen.contains(opened), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                     .arg(opened.x())
+                                                     .arg(opened.y())
+                                                     .arg(opened.width())
+                                                     .arg(opened.height())));
     window.resize(room.boundedTo(window.size().expandedTo(window.sizeHint())));
     QTest::qWait(0);
     QVERIFY2(window.width() <= room.width() && window.height() <= room.height(),
@@ -118,7 +129,13 @@ struct Windows {
 class TestWindowLayout : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { setupWindowProgram(*qApp, Tfrmgiris::icon()); }
+    void initTestCase() {
+        setupWindowProgram(*qApp, Tfrmgiris::icon());
+        // The offscreen platform's own screen is 800x600: CTest gives it the users' size.
+        const QSize screen = QGuiApplication::primaryScreen()->size();
+        QVERIFY2(screen.width() >= 1280 && screen.height() >= 720,
+                 "run through CTest, which sets the screen's size");
+    }
 
     void mainWindow_data() {
         QTest::addColumn<int>("page");
