@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package and its debug-symbols package, checks the package with lintian
-# (any error fails), installs it as on a user's machine (dpkg -i, then apt-get -f install for
-# what it depends on), checks that the installed programs start, find their helper and manual
-# pages, that the collection unit's command collects from an emulated terminal, and removes
-# the package.
+# Builds the Debian package and its debug-symbols package, checks both with lintian (an error
+# or a warning that is not overridden fails), installs them as on a user's machine (dpkg -i,
+# then apt-get -f install for what they depend on) and checks the installed files against the
+# packages' sums; checks that the installed programs are stripped with their symbols in the
+# debug package, start, find their helper, manual pages and user guide, that the collection
+# unit's command collects from an emulated terminal, and removes the packages.
 # Usage: scripts/package-check.sh [BUILD_FOLDER]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,9 +23,13 @@ echo "package: $DEB (debug symbols: $DBGSYM)"
 dpkg-deb --field "$DEB" Maintainer Depends Recommends
 
 fail() { echo "package check: $*" >&2; exit 1; }
-# Warnings and infos that remain are overridden in the package with their reason.
-lintian --fail-on error,warning --display-info --show-overrides "$DEB" ||
+# Both packages, as one build; the findings that remain are overridden with their reason.
+lintian --fail-on error,warning --display-info --show-overrides "$DEB" "$DBGSYM" ||
   fail "lintian found errors or warnings"
+# The override of cardpush's fortify finding holds only while every file is built with it.
+compiled=$(grep -c '"command":' "$BUILD/compile_commands.json")
+fortified=$(grep -c '"command":.*-D_FORTIFY_SOURCE=2' "$BUILD/compile_commands.json" || true)
+[ "$compiled" -eq "$fortified" ] || fail "$((compiled - fortified)) files built without fortify"
 debug_files=$(dpkg-deb --contents "$DBGSYM" | grep -c '/usr/lib/debug/.build-id/.*\.debug$' || true)
 [ "$debug_files" -eq 4 ] || fail "$DBGSYM holds $debug_files debug files, not the 4 programs'"
 
@@ -35,7 +40,7 @@ cleanup() {
     kill "$EMULATOR" 2>/dev/null || true
     wait "$EMULATOR" 2>/dev/null || true
   fi
-  dpkg -r selvano >/dev/null 2>&1 || true
+  dpkg -r selvano-dbgsym selvano >/dev/null 2>&1 || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -43,12 +48,18 @@ trap cleanup EXIT
 dpkg -i "$DEB" || true
 apt-get -f install -y -qq
 dpkg-query -W -f='${Status}\n' selvano | grep -q 'install ok installed' || fail "not installed"
+dpkg -i "$DBGSYM" >/dev/null
+# Every installed file as its package lists it (md5sums by the paths in the package).
+dpkg --verify selvano selvano-dbgsym || fail "installed files differ from the packages' sums"
 
 for program in selvanor cardpush selvano-terminal-emulator /usr/libexec/selvano/selvanor-xls-reader; do
   path=$program
   [ "${program#/}" != "$program" ] || path=/usr/bin/$program
   [ -x "$path" ] || fail "$path missing"
   file -L "$path" | grep -q ', stripped' || fail "$path is not stripped"
+  # gdb finds the symbols by the program's build id.
+  id=$(readelf -n "$path" | sed -n 's/^ *Build ID: //p')
+  [ -f "/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" ] || fail "no debug symbols for $path"
 done
 [ ! -e /usr/bin/selvanor-xls-reader ] || fail "the workbook reader is in /usr/bin"
 for program in selvanor cardpush selvano-terminal-emulator; do
@@ -67,6 +78,17 @@ for file in applications/selvanor.desktop applications/cardpush.desktop \
   icons/hicolor/scalable/apps/selvanor.svg doc/selvano/kullanim-kilavuzu.md \
   doc/selvano/kullanim-kilavuzu.html doc/selvano/copyright doc/selvano/changelog.gz; do
   [ -f "/usr/share/$file" ] || fail "/usr/share/$file missing"
+done
+# The Yardım menu opens the HTML beside the programs' folder (../share/doc/selvano), with the
+# pictures it shows beside it.
+for program in selvanor cardpush; do
+  texts=$(strings -el "/usr/bin/$program")
+  grep -qx '/../share/doc/selvano/kullanim-kilavuzu.html' <<<"$texts" ||
+    fail "$program does not look for the guide where the package puts it"
+done
+for picture in $(grep -o '<img src="[^"]*"' /usr/share/doc/selvano/kullanim-kilavuzu.html |
+  sed 's/^<img src="//; s/"$//'); do
+  [ -f "/usr/share/doc/selvano/$picture" ] || fail "the guide's picture $picture is missing"
 done
 [ -f /usr/lib/systemd/user/selvanor-collect.timer ] || [ -f /lib/systemd/user/selvanor-collect.timer ] ||
   fail "timer unit missing"
@@ -113,6 +135,6 @@ command=$(sed -n 's/^ExecStart=//p' "$UNIT" | sed "s|\${SELVANOR_FOLDER}|$FOLDER
 $command || fail "collection exited with $?"
 [ "$(wc -l <"$FOLDER/veri.txt")" -eq 50 ] || fail "veri.txt does not hold the 50 records"
 
-dpkg -r selvano >/dev/null
+dpkg -r selvano-dbgsym selvano >/dev/null
 [ ! -e /usr/bin/selvanor ] || fail "selvanor left after removal"
 echo "package check: passed"

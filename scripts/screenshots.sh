@@ -11,7 +11,9 @@ BUILD=${1:-build}
 fc-list | grep -qi dejavu || { echo "screenshots: install fonts-dejavu-core" >&2; exit 1; }
 cmake -S . -B "$BUILD" >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target selvanor-screenshots cardpush-screenshots
-export QT_QPA_PLATFORM=offscreen LANG=C.UTF-8
+# A desktop where every window opens at its designed size (the offscreen default is 800x600),
+# the window tests' own.
+export QT_QPA_PLATFORM=offscreen:configfile=$PWD/tests/terminal_tool/ui/screen-1920x1080.json LANG=C.UTF-8
 XDG_RUNTIME_DIR=$(mktemp -d)
 export XDG_RUNTIME_DIR
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT

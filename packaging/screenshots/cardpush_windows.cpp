@@ -1,30 +1,41 @@
-// cardpush-screenshots OUTPUT_FOLDER [PROGRAM_FOLDER]: cardpush's windows for the user guide.
+// cardpush-screenshots OUTPUT_FOLDER PROGRAM_FOLDER: cardpush's windows for the user guide.
 // PROGRAM_FOLDER holds the Settings.ini of a PDKS database whose people and terminals fill the
-// lists (scripts/screenshots.sh points it at the test server's seed); without it the window
-// starts with its defaults and says on standard output that it found no database.
+// lists (scripts/screenshots.sh points it at the test server's seed). A database is needed:
+// without one the main window would open its settings dialog and wait for an answer.
 
 #include "console_prompt.h"
 #include "shoot.h"
 #include "tfrmdmmysql.h"
 #include "tfrmgiris.h"
 #include "tfrmterminaltanimlama.h"
-
-#include <QTemporaryDir>
+#include "tfrmveritabaniayarlari.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QStringList arguments = app.arguments();
-    const QString programFolder = arguments.size() == 3 ? arguments.takeLast() : QString();
-    const QString out = outputFolder(arguments);
-    QTemporaryDir empty; // no Settings.ini: the window's defaults
-    if (out.isEmpty() || !empty.isValid())
+    if (arguments.size() != 3) {
+        std::fputs("usage: cardpush-screenshots OUTPUT_FOLDER PROGRAM_FOLDER\n", stderr);
         return 2;
-    const QString folder = programFolder.isEmpty() ? empty.path() : programFolder;
+    }
+    const QDir folder(arguments.takeLast());
+    const QString out = outputFolder(arguments);
+    if (out.isEmpty())
+        return 2;
     ConsolePrompt prompt;
     TfrmDMMYSQL dm;
-    cardpush::Tfrmgiris main(dm, QDir(folder).absolutePath() + QStringLiteral("/"), &prompt);
+    cardpush::Tfrmgiris main(dm, folder.absolutePath() + QStringLiteral("/"), &prompt);
+    if (!dm.MyConnection1.isOpen()) {
+        std::fputs("cardpush-screenshots: the PDKS database of PROGRAM_FOLDER cannot be reached\n",
+                   stderr);
+        return 1;
+    }
     bool ok = shoot(main, out + QStringLiteral("/cardpush-ana-pencere.png"));
     cardpush::TfrmTerminalTanimlama definitions(dm, prompt);
     ok = shoot(definitions, out + QStringLiteral("/cardpush-terminal-tanimlama.png")) && ok;
+    definitions.hide();
+    cardpush::TfrmVeritabaniAyarlari settings(
+        folder.absoluteFilePath(QStringLiteral("Settings.ini")), prompt, &main);
+    settings.BaglantiyiDeneClick(); // the picture shows what a trial answers
+    ok = shoot(settings, out + QStringLiteral("/cardpush-veritabani-ayarlari.png")) && ok;
     return ok ? 0 : 1;
 }

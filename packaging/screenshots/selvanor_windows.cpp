@@ -2,6 +2,8 @@
 // the user guide.
 
 #include "console_prompt.h"
+#include "log_database.h"
+#include "run_log.h"
 #include "shoot.h"
 #include "tenrollform.h"
 #include "terminal_registry.h"
@@ -10,7 +12,9 @@
 #include "tfrmyeni.h"
 #include "tfrmzil.h"
 
+#include <QLabel>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 namespace {
@@ -28,6 +32,41 @@ TerminalRecord sampleTerminal(const char* name, const char* tip, const char* ip)
     return t;
 }
 
+// Two hourly runs in "Son aktarımlar": at nine a terminal that did not answer, at ten one that
+// had no new records.
+void sampleRunLog(const QString& folder) {
+    LogDatabase log(folder);
+    RunLog runLog(log);
+    const QDateTime nine(QDate(2026, 12, 14), QTime(9, 5, 1));
+    struct Run {
+        int hour;
+        const char* id;
+        const char* name;
+        int records;
+        const char* cause;
+    };
+    const Run runs[] = {{0, "1", "Giriş Kapısı", 148, nullptr},
+                        {0, "2", "Üretim Çıkış", 0, "Terminal zamanında cevap vermedi."},
+                        {0, "3", "Yemekhane", 61, nullptr},
+                        {1, "1", "Giriş Kapısı", 23, nullptr},
+                        {1, "2", "Üretim Çıkış", 97, nullptr},
+                        {1, "3", "Yemekhane", 0, nullptr}};
+    int second = 0;
+    for (const Run& run : runs) {
+        RunLogRow row;
+        row.started = nine.addSecs(run.hour * 3600 + second);
+        second += run.cause ? 5 : 2;
+        row.ended = nine.addSecs(run.hour * 3600 + second);
+        row.terminalId = QLatin1String(run.id);
+        row.terminal = QString::fromUtf8(run.name);
+        row.recordsRead = run.records;
+        row.linesAppended = run.records;
+        row.result = run.cause ? RunLog::failed() : run.records ? RunLog::done() : RunLog::noData();
+        row.cause = run.cause ? QString::fromUtf8(run.cause) : QString();
+        runLog.add(row);
+    }
+}
+
 bool selvanorWindows(const QString& folder, const QString& out) {
     QString error;
     if (!QDir().mkpath(folder) || !TerminalRegistry::createStore(folder, &error)) {
@@ -40,6 +79,7 @@ bool selvanorWindows(const QString& folder, const QString& out) {
         registry.insert(sampleTerminal("Üretim Çıkış", "ethernet", "192.168.0.101"));
         registry.insert(sampleTerminal("Yemekhane", "com", "192.168.0.102"));
     }
+    sampleRunLog(folder);
     ConsolePrompt prompt;
     TfrmDM dm(folder);
     Tfrmgiris main(dm, prompt, folder);
@@ -48,10 +88,14 @@ bool selvanorWindows(const QString& folder, const QString& out) {
     TEnrollForm enrollForm(main);
     Tfrmzil bellForm(main);
     main.setWindows(&editor, &enrollForm, &bellForm);
+    // The folder an installed program works in, not this run's temporary one.
+    main.folderLabel->setText(QStringLiteral("/home/kullanici/.local/share/selvanor/"));
 
     bool ok = shoot(main, out + QStringLiteral("/selvanor-standart.png"));
     main.PageControl1->setCurrentIndex(1);
     ok = shoot(main, out + QStringLiteral("/selvanor-toplu.png")) && ok;
+    main.PageControl1->setCurrentWidget(main.runLogView);
+    ok = shoot(main, out + QStringLiteral("/selvanor-son-aktarimlar.png")) && ok;
     main.PageControl1->setCurrentIndex(0);
     editor.prepareNew();
     editor.FormShow();
