@@ -313,6 +313,28 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(target + "Data.db"));
     }
 
+    // The other way round: the terminals stay imported when the settings cannot be written,
+    // and the error names the settings part.
+    void terminalsKeptWhenSettingsCannotBeWritten() {
+        QTemporaryDir dir;
+        const QString old = dir.filePath(QStringLiteral("old"));
+        const QString target = dir.filePath(QStringLiteral("new")) + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(old) && QDir().mkpath(target));
+        QVERIFY(writeFileBytes(old + "/Data.mdb", oldTerminalTable()));
+        QVERIFY(writeFileBytes(old + "/Settings.ini", "[Login]\r\nServer=pdks\r\n"));
+        QVERIFY(QDir(target).mkdir(QStringLiteral("Settings.ini"))); // cannot be read as a file
+        ScriptedPrompt prompt;
+        LineCollector out;
+        QVERIFY(!importOldInstallation(target, old, prompt, out));
+        QCOMPARE(TerminalRegistry(target + "Data.db").list().size(), kOldTerminals);
+        QCOMPARE(prompt.texts(ScriptedPrompt::Kind::Message),
+                 QStringList{QStringLiteral("3 terminal eklendi, 0 zaten vardı, 0 eklenemedi.")});
+        const QStringList errors = prompt.texts(ScriptedPrompt::Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith(QStringLiteral("Ayarlar aktarılamadı (Settings.ini): ")),
+                 qPrintable(errors[0]));
+    }
+
     void commandRefusesBadArguments_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("status");
