@@ -200,9 +200,7 @@ QWidget* TEnrollForm::buildAllDataPage() {
     lvRecord->setRootIsDecorated(false);
     lvRecord->setUniformRowHeights(true);
     lvRecord->setHeaderLabels(enrollColumnTitles());
-    lvRecord->setColumnWidth(ColUserId, 80);
-    lvRecord->setColumnWidth(ColUserName, 100);
-    lvRecord->setColumnWidth(ColPrivilege, 100);
+    fitColumns();
     lvRecord->setStyleSheet(
         QStringLiteral("QTreeView::item { border: 1px solid #d0d0d0; border-top: none; "
                        "border-left: none; }"));
@@ -409,9 +407,7 @@ void TEnrollForm::run(std::function<void()> work, std::function<void()> done) {
         [this, done = std::move(done)] {
             PageControl1->setEnabled(true);
             busy_ = false;
-            // Every column shows its whole texts, the last ones too.
-            for (int column = 0; column < lvRecord->columnCount(); ++column)
-                lvRecord->resizeColumnToContents(column);
+            fitColumns();
             if (done)
                 done();
         });
@@ -432,6 +428,13 @@ EnrollFiles TEnrollForm::enrollFiles() {
 
 EnrollRowFiller TEnrollForm::rowFiller(bool lookUpNames) {
     return EnrollRowFiller(*rows_, *memo1Sink_, lookUpNames ? &pdks_.settings() : nullptr);
+}
+
+void TEnrollForm::fitColumns() {
+    // Sixteen columns at a fixed width would push PWD, Card and Privilege out of sight: each
+    // takes the width of its title and texts, so all of them show at the window's size.
+    for (int column = 0; column < lvRecord->columnCount(); ++column)
+        lvRecord->resizeColumnToContents(column);
 }
 
 void TEnrollForm::showFingerprint() {

@@ -151,6 +151,8 @@ private:
     EnrollFiles enrollFiles();
     // Made on the worker that uses it: its database connection belongs to that thread.
     EnrollRowFiller rowFiller(bool lookUpNames);
+    // Sizes the list's columns to their titles and texts.
+    void fitColumns();
     void showFingerprint();
     // A single-field read: the text read goes into edit.
     void readInto(QLineEdit* edit,

@@ -50,6 +50,8 @@ const QStringList kGridColumns = {QStringLiteral("Terminal"), QStringLiteral("Ti
 // The size the window was designed at; it opens so where the screen allows.
 constexpr QSize kOriginalSize(780, 817);
 constexpr int kMinimumListHeight = 60;
+// The range of ProgressBar1 while no work runs, as the bar is made.
+constexpr int kIdleBarMaximum = 100;
 } // namespace
 
 Tfrmgiris::Tfrmgiris(TfrmDM& dm, Prompt& prompt, const QString& programFolder)
@@ -455,6 +457,9 @@ BarProgress* Tfrmgiris::newProgress() {
 
 void Tfrmgiris::finishProgress(BarProgress* progress) {
     progress->deleteLater();
+    // A bar left without a count (work that could not be counted, or nothing to count) would
+    // go on showing work: it gets a count again, and stands empty.
+    ProgressBar1->setRange(0, kIdleBarMaximum);
     ProgressBar1->reset();
 }
 

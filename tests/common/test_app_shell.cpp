@@ -3,13 +3,18 @@
 
 #include "app_shell.h"
 #include "modal_answerer.h"
+#include "widget_prompt.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 
 class TestAppShell : public QObject {
     Q_OBJECT
@@ -42,12 +47,43 @@ private Q_SLOTS:
         QCOMPARE(actions.at(1)->text(), QStringLiteral("Hakkında"));
         ModalAnswerer answerer;
         answerer.accept();
+        // The guide's link opens where it is clicked.
+        bool linkOpens = false;
+        answerer.beforeAnswer([&] {
+            const auto* label = QApplication::activeModalWidget()->findChild<QLabel*>(
+                QStringLiteral("qt_msgbox_label"));
+            linkOpens = label && label->openExternalLinks();
+        });
         actions.at(1)->trigger();
         QVERIFY(answerer.waitForAnswered(1));
-        QVERIFY(answerer.seen().first().startsWith(QStringLiteral("Hakkında: ")));
-        QVERIFY(answerer.seen().first().contains(QStringLiteral(SELVANO_VERSION)));
+        const QString about = answerer.seen().first();
+        QVERIFY(about.startsWith(QStringLiteral("Hakkında: ")));
+        for (const QString& part :
+             {QStringLiteral("SelvanoR"), QStringLiteral(SELVANO_VERSION),
+              QStringLiteral("Veri klasörü: /tmp/x"),
+              QUrl::fromLocalFile(userGuidePath()).toString().toHtmlEscaped()})
+            QVERIFY2(about.contains(part), qPrintable(part));
+        QVERIFY(linkOpens);
         QVERIFY(window.isVisible());
         QVERIFY(!userGuidePath().isEmpty());
+    }
+
+    // Qt's own file dialog, as the programs open it, speaks Turkish too.
+    void fileDialogIsTurkish() {
+        QWidget window;
+        window.show();
+        WidgetPrompt prompt(&window, QStringLiteral("SelvanoR"));
+        ModalAnswerer answerer;
+        QStringList buttons;
+        answerer.handle([&](QDialog* dialog) {
+            for (const QAbstractButton* b :
+                 dialog->findChild<QDialogButtonBox*>()->findChildren<QAbstractButton*>())
+                buttons << b->text().remove(QLatin1Char('&'));
+            dialog->reject();
+        });
+        QCOMPARE(prompt.openFileName(QDir::tempPath(), QString()), QString());
+        buttons.sort();
+        QCOMPARE(buttons, QStringList({QStringLiteral("Aç"), QStringLiteral("İptal")}));
     }
 };
 

@@ -1,5 +1,7 @@
-// Handlers' errors and work on a worker thread: what the user sees and what is restored.
+// The window prompt's boxes, handlers' errors and work on a worker thread: what the user sees
+// and what is restored.
 
+#include "modal_answerer.h"
 #include "scripted_prompt.h"
 #include "widget_prompt.h"
 
@@ -33,6 +35,33 @@ private Q_SLOTS:
         });
         QTEST(prompt.texts(ScriptedPrompt::Kind::Error), "errors");
         QTEST(after, "after");
+    }
+
+    // A box is at least as wide as its caption beside the title bar's icon and buttons, so the
+    // program's long title is not cut: "Selvano (R… [Quenvar]".
+    void boxShowsWholeCaption_data() {
+        QTest::addColumn<bool>("error");
+        QTest::newRow("message") << false;
+        QTest::newRow("error") << true;
+    }
+    void boxShowsWholeCaption() {
+        QFETCH(bool, error);
+        const QString title = QStringLiteral("Selvano (R Serisi) v1.0.2 [Quenvar]");
+        QWidget window;
+        window.show();
+        WidgetPrompt prompt(&window, title);
+        ModalAnswerer answerer;
+        int room = -1;
+        answerer.beforeAnswer([&] {
+            const QWidget* box = QApplication::activeModalWidget();
+            room = box->width() - box->fontMetrics().horizontalAdvance(title);
+        });
+        if (error)
+            prompt.error(QStringLiteral("Yok"));
+        else
+            prompt.message(QStringLiteral("Yok"));
+        QCOMPARE(answerer.seen(), QStringList{title + QStringLiteral(": Yok")});
+        QVERIFY2(room >= 120, qPrintable(QString::number(room)));
     }
 
     void runInBackground_data() {

@@ -105,6 +105,30 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(folder + QStringLiteral("veri.txt")));
     }
 
+    // However the conversion ends, the bar is empty afterwards and no longer shows work going on
+    // (while a workbook opens it runs without a count).
+    void barEmptyAfterwards_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("records") << "records-date-cells.xls";
+        QTest::newRow("titles only") << "title-only.xls";
+        QTest::newRow("too few columns") << "narrow.xls";
+        QTest::newRow("unreadable workbook") << "hostile/two-dimension-records.xls";
+    }
+    void barEmptyAfterwards() {
+        QFETCH(QString, file);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QLatin1Char('/');
+        TfrmDM dm(folder);
+        ScriptedPrompt prompt;
+        Tfrmgiris window(dm, prompt, folder);
+        prompt.answerFile(dataFile(file));
+        window.Button3Click();
+        QTRY_VERIFY_WITH_TIMEOUT(window.Button3->isEnabled(), 60000);
+        QTest::qWait(0); // the bar's last queued update
+        QVERIFY(window.ProgressBar1->maximum() > window.ProgressBar1->minimum());
+        QCOMPARE(window.ProgressBar1->value(), window.ProgressBar1->minimum() - 1);
+    }
+
     // A file converted before: the real question box, answered Yes or No.
     void askedBeforeConvertingAgain_data() {
         QTest::addColumn<int>("button");

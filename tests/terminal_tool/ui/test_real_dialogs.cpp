@@ -15,12 +15,15 @@
 #include "widget_prompt.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <memory>
 
 using namespace enroll_test;
@@ -131,6 +134,11 @@ private Q_SLOTS:
         const auto waitIdle = [] {
             return QTest::qWaitFor([] { return runningBackgroundWork() == 0; }, 20000);
         };
+        QStringList freeAtBox;
+        p.answerer.beforeAnswer([&] {
+            for (QPushButton* b : {bells->Button1, bells->Button2, bells->BitBtn1})
+                freeAtBox << (b->isEnabled() ? "free" : "held");
+        });
         p.inWindow(p.main->BitBtn9, bells, [&] {
             if (readFirst) {
                 bells->Button1->click();
@@ -142,34 +150,58 @@ private Q_SLOTS:
         QVERIFY(p.stillRunning());
         QVERIFY2(p.answerer.seen().contains(Tfrmgiris::title() + ": " + result),
                  qPrintable(p.answerer.seen().join('\n')));
+        QVERIFY(!freeAtBox.isEmpty());
+        QCOMPARE(freeAtBox.filter("held"), QStringList());
     }
 
-    // A message on each page of the enrollment window, pressed with OK.
+    // A message on each page of the enrollment window, pressed with OK over usable pages. The
+    // list shows every column, the last ones too, when the window opens and after the work.
     void enrollWindow_data() {
         QTest::addColumn<int>("page");
-        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("button"); // 0 receive all, 1 send all, 2 password read
         QTest::addColumn<QString>("result");
-        QTest::newRow("TÜM DATA, send without a backup") << 0 << "btnSetAllEnrollData"
-                                                         << "Önce cihazdan tüm datayı alınız....";
-        QTest::newRow("TEK DATA, password read") << 1 << "btnReadPwd"
-                                                 << "get Password: Fail";
+        QTest::newRow("TÜM DATA, receive all") << 0 << 0 << "Tüm data alındı....";
+        QTest::newRow("TÜM DATA, send without a backup")
+            << 0 << 1 << "Önce cihazdan tüm datayı alınız....";
+        QTest::newRow("TEK DATA, password read") << 1 << 2 << "get Password: Fail";
     }
     void enrollWindow() {
         QFETCH(int, page);
-        QFETCH(QString, button);
+        QFETCH(int, button);
         QFETCH(QString, result);
         Program p;
         QVERIFY(p.start(stateWith(kUsers)));
         TEnrollForm* form = p.enrollForm;
         form->edtDN->setText("9");
+        QStringList freeAtBox;
+        p.answerer.beforeAnswer(
+            [&] { freeAtBox << (form->PageControl1->isEnabled() ? "free" : "held"); });
+        // Where the list's last column ends, and the width the list shows.
+        QStringList columnsEnd;
+        const auto lookAtColumns = [&] {
+            const QHeaderView* header = form->lvRecord->header();
+            const int last = header->count() - 1;
+            const int end = header->sectionPosition(last) + header->sectionSize(last);
+            const int shown = form->lvRecord->viewport()->width();
+            columnsEnd << (end <= shown ? QStringLiteral("all shown")
+                                        : QStringLiteral("%1 > %2").arg(end).arg(shown));
+        };
         p.inWindow(p.main->BitBtn10, form, [&] {
+            lookAtColumns();
             form->PageControl1->setCurrentIndex(page);
-            (button == "btnSetAllEnrollData" ? form->btnSetAllEnrollData : form->btnReadPwd)
-                ->click();
+            const QList<QPushButton*> buttons{form->btnGetAllEnrollData, form->btnSetAllEnrollData,
+                                              form->btnReadPwd};
+            buttons.at(button)->click();
             QVERIFY(settle(*form));
+            form->PageControl1->setCurrentIndex(0);
+            lookAtColumns();
         });
         QVERIFY(p.stillRunning());
         QCOMPARE(p.answerer.seen(), QStringList{Tfrmgiris::title() + ": " + result});
+        QCOMPARE(freeAtBox, QStringList{"free"});
+        QCOMPARE(columnsEnd, QStringList({"all shown", "all shown"}));
+        if (button == 0)
+            QCOMPARE(form->lvRecord->topLevelItemCount(), kUsers.size());
     }
 
     // One refused write in the middle: its message is pressed, the later users are written and
@@ -268,9 +300,12 @@ private Q_SLOTS:
         QCOMPARE(p.answerer.seen(),
                  QStringList{Tfrmgiris::title() + ": Cihazdan alınacak veri yok."});
         QCOMPARE(freeAtBox, QStringList{"1 1 Tamam"});
+        // Once the work has ended the bar tells nothing of it: empty, not running.
+        QVERIFY(QTest::qWaitFor([] { return runningBackgroundWork() == 0; }, 20000));
+        QVERIFY(p.main->ProgressBar1->maximum() > p.main->ProgressBar1->minimum());
+        QCOMPARE(p.main->ProgressBar1->value(), p.main->ProgressBar1->minimum() - 1);
 
         // As after a bulk run, which leaves the link closed.
-        QVERIFY(QTest::qWaitFor([] { return runningBackgroundWork() == 0; }, 20000));
         p.main->session().CloseSession();
         p.main->BitBtn7->click();
         QVERIFY(p.answerer.waitForAnswered(2, 20000));
