@@ -24,8 +24,13 @@ dpkg-deb --field "$DEB" Maintainer Depends Recommends
 
 fail() { echo "package check: $*" >&2; exit 1; }
 # Both packages, as one build; the findings that remain are overridden with their reason.
-lintian --fail-on error,warning --display-info --show-overrides "$DEB" "$DBGSYM" ||
-  fail "lintian found errors or warnings"
+status=0
+findings=$(lintian --fail-on error,warning --display-info --show-overrides "$DEB" "$DBGSYM") ||
+  status=$?
+echo "$findings"
+[ "$status" -eq 0 ] || fail "lintian found errors or warnings"
+# An override whose finding is gone (or no longer matches) would keep a stale reason.
+! grep -Eq 'unused-override|mismatched-override' <<<"$findings" || fail "stale lintian override"
 # The override of cardpush's fortify finding holds only while every file is built with it.
 compiled=$(grep -c '"command":' "$BUILD/compile_commands.json")
 fortified=$(grep -c '"command":.*-D_FORTIFY_SOURCE=2' "$BUILD/compile_commands.json" || true)
