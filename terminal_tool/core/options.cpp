@@ -8,11 +8,16 @@ namespace {
 
 const QString kSection = QStringLiteral("Options");
 
+// The user reads which file and what went wrong, after a sentence of our own.
+std::runtime_error fileError(const QString& what, const QString& path, const QString& error) {
+    return std::runtime_error(QStringLiteral("%1: %2 (%3)").arg(what, path, error).toStdString());
+}
+
 IniFile loaded(const QString& path) {
     IniFile ini(path);
     QString error;
     if (!ini.load(&error))
-        throw std::runtime_error((path + QStringLiteral(": ") + error).toStdString());
+        throw fileError(QStringLiteral("Ayarlar dosyası okunamadı"), path, error);
     return ini;
 }
 
@@ -52,5 +57,5 @@ void saveOptions(const QString& settingsPath, const Options& options) {
         ini.setValue(kSection, newOnly, flag(options.yeniKayit, QStringLiteral("0")));
     QString error;
     if (!ini.save(&error))
-        throw std::runtime_error((settingsPath + QStringLiteral(": ") + error).toStdString());
+        throw fileError(QStringLiteral("Ayarlar dosyası yazılamadı"), settingsPath, error);
 }

@@ -250,6 +250,10 @@ private Q_SLOTS:
         QVERIFY(s.dir.remove());
         s.main->Button2->click();
         QCOMPARE(s.prompt.texts(Kind::Error).size(), 1);
+        QVERIFY2(s.prompt.texts(Kind::Error)
+                     .first()
+                     .startsWith("Ayarlar dosyası yazılamadı: " + s.folder + "Settings.ini ("),
+                 qPrintable(s.prompt.texts(Kind::Error).first()));
         QVERIFY(!QFile::exists(s.folder + "Settings.ini"));
     }
 
