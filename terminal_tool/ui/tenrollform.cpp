@@ -122,8 +122,9 @@ QDateTimeEdit* datePicker() {
 
 TEnrollForm::TEnrollForm(Tfrmgiris& main) : QDialog(&main), main_(main) {
     setWindowTitle(QStringLiteral("Parmak/Kart/Yüz Tanımları"));
+    // Only the close button; the window menu keeps the program's icon in the title bar.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     buildControls();
     rows_ = std::make_unique<TreeRowView>(lvRecord);
     // The operations' boxes are shown with the pages usable again (they are modal).

@@ -6,6 +6,7 @@
 #include "widget_prompt.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
@@ -15,6 +16,15 @@
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
+
+// Takes the addresses the program asks the desktop to open.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls << url; }
+};
 
 class TestAppShell : public QObject {
     Q_OBJECT
@@ -66,6 +76,13 @@ private Q_SLOTS:
         QVERIFY(linkOpens);
         QVERIFY(window.isVisible());
         QVERIFY(!userGuidePath().isEmpty());
+
+        // "Kullanım Kılavuzu" opens the guide.
+        OpenedUrls opened;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+        actions.at(0)->trigger();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(userGuidePath())});
     }
 
     // Qt's own file dialog, as the programs open it, speaks Turkish too.

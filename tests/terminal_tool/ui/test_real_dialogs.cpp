@@ -84,7 +84,10 @@ struct Program {
         answerer.leaveOpen(bellForm);
         main->show();
         main->BitBtn4->click();
-        return QTest::qWaitFor([&] { return main->BitBtn4->text() == "BAGLANTI_KES"; }, 20000);
+        const bool connected =
+            QTest::qWaitFor([&] { return main->BitBtn4->text() == "BAGLANTI_KES"; }, 20000);
+        mainPlace = main->geometry();
+        return connected;
     }
     // Presses opener, which shows a secondary window modally; act runs while it is open and the
     // window is closed afterwards, as the user closes it. All of it runs in the application's
@@ -100,11 +103,15 @@ struct Program {
         });
         QCoreApplication::exec();
     }
-    // The program still runs with the main window shown again and the secondary ones closed.
+    // The program still runs with the main window shown again where it was, still connected
+    // with its device buttons usable, and the secondary windows closed.
     bool stillRunning() const {
-        return !quit.quitRequested && main->isVisible() && !editor->isVisible() &&
+        return !quit.quitRequested && main->isVisible() && main->geometry() == mainPlace &&
+               main->BitBtn4->text() == "BAGLANTI_KES" && main->BitBtn4->isEnabled() &&
+               main->BitBtn5->isEnabled() && main->BitBtn10->isEnabled() && !editor->isVisible() &&
                !enrollForm->isVisible() && !bellForm->isVisible();
     }
+    QRect mainPlace;
 };
 
 bool settle(const TEnrollForm& form) {

@@ -74,8 +74,11 @@ void verifyFits(QWidget& window) {
     QTest::qWait(0);
     QVERIFY2(window.width() <= room.width() && window.height() <= room.height(),
              qPrintable(QStringLiteral("%1x%2").arg(window.width()).arg(window.height())));
-    // The program's icon and a "Yardım" menu on every window.
+    // The program's icon, in a title bar that shows it (a window menu), and a "Yardım" menu on
+    // every window.
     QVERIFY(!window.windowIcon().isNull());
+    const Qt::WindowFlags flags = window.windowFlags();
+    QVERIFY(!flags.testFlag(Qt::CustomizeWindowHint) || flags.testFlag(Qt::WindowSystemMenuHint));
     const QMenuBar* menus = window.findChild<QMenuBar*>();
     QVERIFY(menus && !menus->actions().isEmpty());
     QCOMPARE(menus->actions().last()->text(), QStringLiteral("Yardım"));
