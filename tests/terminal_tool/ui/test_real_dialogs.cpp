@@ -104,9 +104,11 @@ struct Program {
         QCoreApplication::exec();
     }
     // The program still runs with the main window shown again where it was, still connected
-    // with its device buttons usable, and the secondary windows closed.
+    // with its device buttons usable, and the secondary windows closed. Work that showed a box
+    // still ends after it (holding the buttons meanwhile), so that end is awaited first.
     bool stillRunning() const {
-        return !quit.quitRequested && main->isVisible() && main->geometry() == mainPlace &&
+        return QTest::qWaitFor([] { return runningBackgroundWork() == 0; }, 20000) &&
+               !quit.quitRequested && main->isVisible() && main->geometry() == mainPlace &&
                main->BitBtn4->text() == "BAGLANTI_KES" && main->BitBtn4->isEnabled() &&
                main->BitBtn5->isEnabled() && main->BitBtn10->isEnabled() && !editor->isVisible() &&
                !enrollForm->isVisible() && !bellForm->isVisible();
