@@ -23,6 +23,11 @@ echo "package: $DEB (debug symbols: $DBGSYM)"
 dpkg-deb --field "$DEB" Maintainer Depends Recommends
 
 fail() { echo "package check: $*" >&2; exit 1; }
+# What Qt loads at run time is invisible to shlibdeps and must be named by hand.
+depends=$(dpkg-deb --field "$DEB" Depends)
+for loaded in libqt6sql6-sqlite libqt6sql6-mysql qt6-translations-l10n; do
+  grep -q "\b$loaded\b" <<<"$depends" || fail "Depends lacks $loaded"
+done
 # Both packages, as one build; the findings that remain are overridden with their reason.
 status=0
 findings=$(lintian --fail-on error,warning --display-info --show-overrides "$DEB" "$DBGSYM") ||

@@ -189,9 +189,11 @@ void Tfrmgiris::buildControls() {
     setCentralWidget(scroll);
     addHelpMenu(menuBar(), aboutText());
     statusBar()->addWidget(statusLabel, 1);
-    statusBar()->addPermanentWidget(folderLabel);
-    // A long folder name is clipped rather than widening the window; its tip shows it whole.
+    // The folder shares the bar with the status text. A long folder name is clipped rather than
+    // widening the window; its tip shows it whole.
+    statusBar()->addPermanentWidget(folderLabel, 1);
     folderLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    folderLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     wire(BitBtn1, &Tfrmgiris::BitBtn1Click);
     wire(BitBtn2, &Tfrmgiris::BitBtn2Click);

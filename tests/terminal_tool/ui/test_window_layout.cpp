@@ -151,6 +151,11 @@ private Q_SLOTS:
         Windows w;
         w.main->PageControl1->setCurrentIndex(page);
         verifyFits(*w.main);
+        // The data folder is read in the status bar (a short one whole).
+        const QLabel* folder = w.main->folderLabel;
+        QVERIFY(!folder->text().isEmpty());
+        QVERIFY2(folder->width() >= folder->fontMetrics().horizontalAdvance(folder->text()),
+                 qPrintable(QString::number(folder->width())));
     }
 
     void editor_data() {
