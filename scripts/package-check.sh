@@ -95,6 +95,8 @@ for program in selvanor cardpush; do
   texts=$(strings -el "/usr/bin/$program")
   grep -qx '/../share/doc/selvano/kullanim-kilavuzu.html' <<<"$texts" ||
     fail "$program does not look for the guide where the package puts it"
+  ! grep -qF "$PWD" <<<"$texts$(strings -a "/usr/bin/$program")" ||
+    fail "$program holds a path of the build machine ($PWD)"
 done
 for picture in $(grep -o '<img src="[^"]*"' /usr/share/doc/selvano/kullanim-kilavuzu.html |
   sed 's/^<img src="//; s/"$//'); do

@@ -62,7 +62,7 @@ QString userGuidePath() {
         programDir + QStringLiteral("/../share/doc/selvano/kullanim-kilavuzu.md"),
         QStringLiteral("/usr/share/doc/selvano/kullanim-kilavuzu.md"),
         programDir + QStringLiteral("/kullanim-kilavuzu.html"),
-        QStringLiteral(SELVANO_SOURCE_DIR "/docs/kullanim-kilavuzu.md"),
+        programDir + QStringLiteral("/kullanim-kilavuzu.md"), // a build tree's link to the sources
     };
     for (const QString& path : candidates) {
         if (QFileInfo(path).isFile())

@@ -19,8 +19,8 @@ void setupWindowProgram(QApplication& app, const QIcon& icon);
 // given letter ("R" for SelvanoR, "K" for cardpush).
 QIcon programIcon(const QColor& tile, const QString& letter);
 
-// The user guide: the installed HTML page first, then the Markdown beside it or in the source
-// tree. Empty when none is found.
+// The user guide: the installed HTML page first, then the Markdown beside it, or a build
+// tree's link beside the program. Empty when none is found.
 QString userGuidePath();
 
 struct AboutText {
