@@ -112,7 +112,9 @@ const ProgramHelp& selvanorHelp() {
                  "  OLD_FOLDER/Data.mdb (read only, with mdb-export of mdbtools) into\n"
                  "  Data.db of the folder, keeping its rows and skipping terminals that are\n"
                  "  already there, and copies the [Options], [Login] and [MySql] keys of\n"
-                 "  OLD_FOLDER/Settings.ini. Prints each imported and skipped terminal.\n")},
+                 "  OLD_FOLDER/Settings.ini. Both names are found in any letter case; when\n"
+                 "  one part fails the other is still done and the error names the part.\n"
+                 "  Prints each imported and skipped terminal.\n")},
             {QStringLiteral("log"),
              QStringLiteral(
                  "selvanor log [--folder DIR] [--terminal NAME] [--last N]\n"
