@@ -9,7 +9,17 @@
 class DeviceError : public std::runtime_error {
 public:
     // TooSlow: an answer that keeps arriving, but more slowly than any real link would bring it.
-    enum class Kind { Io, Timeout, Protocol, DataFormat, Refused, Cancelled, TooSlow };
+    // BadDefinition: the terminal's definition (a row of the list) cannot make a device.
+    enum class Kind {
+        Io,
+        Timeout,
+        Protocol,
+        DataFormat,
+        Refused,
+        Cancelled,
+        TooSlow,
+        BadDefinition
+    };
 
     // errorNumber: the system's errno when a system call failed (a refused connection, a
     // serial port without permission), so the cause can be told to the administrator.
@@ -52,6 +62,8 @@ private:
             return QStringLiteral("İşlem durduruldu.");
         case Kind::TooSlow:
             return QStringLiteral("Terminal verileri çok yavaş gönderiyor; aktarım bırakıldı.");
+        case Kind::BadDefinition:
+            return QStringLiteral("Terminal tanımı geçersiz.");
         }
         return QString();
     }

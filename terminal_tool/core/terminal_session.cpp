@@ -13,8 +13,9 @@ int wholeNumber(const QString& column, const QString& value) {
     const int n = value.trimmed().toInt(&ok);
     if (!ok)
         throw DeviceError(
-            DeviceError::Kind::DataFormat,
-            QStringLiteral("'%1' is not a valid whole number (%2)").arg(value, column));
+            DeviceError::Kind::BadDefinition,
+            QStringLiteral("'%1' is not a valid whole number (%2)").arg(value, column),
+            QStringLiteral("%1: '%2' tam sayı değil").arg(column, value));
     return n;
 }
 
@@ -22,9 +23,11 @@ int wholeNumber(const QString& column, const QString& value) {
 // extend the line is refused before a session is made from the row.
 QString lineIp(const QString& ip) {
     if (!isOneField(ip))
-        throw DeviceError(DeviceError::Kind::DataFormat,
+        throw DeviceError(DeviceError::Kind::BadDefinition,
                           QStringLiteral("'%1' cannot end a record line (Ip): blanks or control "
                                          "characters")
+                              .arg(escapeControlCharacters(ip)),
+                          QStringLiteral("Ip: '%1' boşluk veya kontrol karakteri içeriyor")
                               .arg(escapeControlCharacters(ip)));
     return ip;
 }

@@ -105,8 +105,12 @@ private Q_SLOTS:
             OpenSession(session, r);
             QFAIL("no conversion error");
         } catch (const DeviceError& e) {
-            QCOMPARE(e.kind(), DeviceError::Kind::DataFormat);
+            // Told as a fault of the definition, not of what the terminal sent.
+            QCOMPARE(e.kind(), DeviceError::Kind::BadDefinition);
             QVERIFY2(e.text().contains(column), qPrintable(e.text()));
+            QCOMPARE(e.userText(),
+                     QStringLiteral("Terminal tanımı geçersiz. (%1: '%2' tam sayı değil)")
+                         .arg(column, column == "NetPort" ? netPort : terminalNo));
         }
         // The earlier link was closed first and no new one was made.
         QVERIFY(!session.isOpen());
