@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
     std::printf("GetDeviceData(13) first read    %.2f ms (the terminal encodes its log)\n",
                 firstMs);
     std::printf("GetDeviceData(13) against plain loopback, same bytes: %s\n",
-                qPrintable(reads.summary()));
+                qPrintable(reads.summary(1)));
     std::printf("  client CPU of a read, median  %.2f ms\n", SideBySide::median(cpuMs));
     std::printf("records walked in place, median %.2f ms\n", SideBySide::median(decodeMs));
     std::printf("at 9600 baud (960 bytes/s)      %.0f s\n", static_cast<double>(wireBytes) / 960);
