@@ -1,9 +1,11 @@
-// The personnel list over 50,000 people: LoadPersonnel against the mariadb client running the
-// same statement in the same run, and the time from a keystroke in the search box until the
-// count is shown. Starts (and stops) its own server unless SELVANO_PDKS_SERVER_DIR names one.
+// The personnel list over 50,000 people: LoadPersonnel alternated 15 times with the mariadb
+// client running the same statement (min and median of the ratio of neighbouring runs), and the
+// time from a keystroke in the search box until the count is shown. Starts (and stops) its own
+// server unless SELVANO_PDKS_SERVER_DIR names one.
 
 #include "pdks_test_db.h"
 #include "scripted_prompt.h"
+#include "side_by_side.h"
 #include "tfrmdmmysql.h"
 #include "tfrmgiris.h"
 
@@ -21,11 +23,8 @@
 namespace {
 
 constexpr int kRuns = 15;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+// Copies of the statement in one client run, so that its start-up is shared out.
+constexpr int kClientCopies = 5;
 
 bool runScript(const QStringList& arguments) {
     QProcess p;
@@ -36,16 +35,16 @@ bool runScript(const QStringList& arguments) {
     return p.waitForFinished(300000) && p.exitCode() == 0;
 }
 
-// Milliseconds per statement for the mariadb client: kRuns copies in one client run, so its
-// start-up is shared out; every row is read and printed to a pipe.
+// Milliseconds per statement for the mariadb client: kClientCopies copies in one client run;
+// every row is read and printed to a pipe.
 double clientMs(const PdksTestDb& db, const QString& statement) {
     QString input;
-    for (int i = 0; i < kRuns; ++i)
+    for (int i = 0; i < kClientCopies; ++i)
         input += statement + ";\n";
     QElapsedTimer timer;
     timer.start();
     db.client(input);
-    return double(timer.nsecsElapsed()) / 1e6 / kRuns;
+    return double(timer.nsecsElapsed()) / 1e6 / kClientCopies;
 }
 
 struct Case {
@@ -95,21 +94,19 @@ int main(int argc, char** argv) {
     if (!ConnectDatabase(dm, folder.filePath("Settings.ini"), prompt) ||
         !prompt.entries().isEmpty())
         return 1;
-    std::printf("| statement | rows | LoadPersonnel ms | mariadb client ms | ratio |\n"
-                "|---|---|---|---|---|\n");
+    std::printf("| statement | rows | LoadPersonnel against the mariadb client |\n"
+                "|---|---|---|\n");
     for (const Case& c : cases) {
-        std::vector<double> times;
+        SideBySide figures;
         int rows = 0;
         for (int i = 0; i < kRuns; ++i) {
             QElapsedTimer timer;
             timer.start();
             rows = LoadPersonnel(dm, c.filter, prompt).value_or(-1);
-            times.push_back(double(timer.nsecsElapsed()) / 1e6);
+            const double ours = double(timer.nsecsElapsed()) / 1e6;
+            figures.add(ours, clientMs(db, PersonnelQuery(c.filter)));
         }
-        const double ours = median(times);
-        const double client = clientMs(db, PersonnelQuery(c.filter));
-        std::printf("| %s | %d | %.1f | %.1f | %.2f |\n", c.name, rows, ours, client,
-                    ours / client);
+        std::printf("| %s | %d | %s |\n", c.name, rows, qPrintable(figures.summary(1)));
     }
 
     // Typing "ayşe" into the search box of the window, one key at a time.
@@ -130,7 +127,7 @@ int main(int argc, char** argv) {
     }
     std::printf("\nkeystroke to count shown (\"ayşe\" typed, %zu keys): median %.1f ms, "
                 "slowest %.1f ms; last count %s\n",
-                keys.size(), median(keys), *std::max_element(keys.begin(), keys.end()),
+                keys.size(), SideBySide::median(keys), *std::max_element(keys.begin(), keys.end()),
                 qPrintable(window.kayitsayisi->text()));
     if (!prompt.entries().isEmpty())
         std::printf("messages: %s\n", qPrintable(prompt.texts().join(" | ")));

@@ -1,10 +1,13 @@
-// The conversion of a workbook whose "Sayfa1" holds 65,000 records, as a ratio to the workbook
-// library reading all its cells in this process in the same run (goal: at most 1.5x), and the
-// same records as the terminal's CSV. The conversion includes everything the button does
-// after the dialog: the reader child, the lines, the append to veri.txt and its fsync.
+// The conversion of a workbook whose "Sayfa1" holds 65,000 records, alternated PAIRS times
+// (default 10) with the workbook library reading all its cells in this process (goal: at most
+// 1.5x), and the same records as the terminal's CSV; min and median of the ratio of neighbouring
+// runs. The conversion includes everything the button does after the dialog: the reader child,
+// the lines, the append to veri.txt and its fsync.
+// Usage: bench_conversion [ROWS [PAIRS]] | --smoke
 
 #include "conversion.h"
 #include "prompt.h"
+#include "side_by_side.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,11 +41,6 @@ public:
     void addLine(const QString&) override {}
 };
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double msSince(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
@@ -69,7 +67,7 @@ double median(const std::vector<Timing>& v, double Timing::*field) {
     std::vector<double> values;
     for (const Timing& t : v)
         values.push_back(t.*field);
-    return median(values);
+    return SideBySide::median(values);
 }
 
 // Opens the workbook and reads every cell of Sayfa1 in this process: the least any reader
@@ -172,7 +170,7 @@ int main(int argc, char** argv) {
     int rows = 65000;
     QString csv;
     QString xls;
-    int runs = 7;
+    int runs = 10;
     if (smoke) {
         rows = 4;
         runs = 1;
@@ -181,6 +179,8 @@ int main(int argc, char** argv) {
     } else {
         if (app.arguments().size() > 1)
             rows = app.arguments().at(1).toInt();
+        if (app.arguments().size() > 2)
+            runs = app.arguments().at(2).toInt();
         const QString base = QStringLiteral(SELVANO_BENCH_DATA "/conversion-%1").arg(rows);
         csv = base + QStringLiteral(".csv");
         xls = base + QStringLiteral(".xls");
@@ -191,14 +191,23 @@ int main(int argc, char** argv) {
     }
 
     const QString tiny = QStringLiteral(SELVANO_SOURCE_DIR "/tests/data/xls/title-only.xls");
-    std::vector<Timing> library, workbook, text, child, libraryTiny;
+    SideBySide workbookWall, workbookCpu, textWall, textCpu;
+    std::vector<Timing> child, libraryTiny;
     std::vector<double> reader, readBig, lines;
     long cells = 0;
     long tinyCells = 0;
     for (int run = 0; run < runs; ++run) {
-        library.push_back(freexlReadAll(xls, cells));
-        workbook.push_back(convert(xls, rows));
-        text.push_back(convert(csv, rows));
+        const Timing library = freexlReadAll(xls, cells);
+        if (library.wall < 0) {
+            std::fprintf(stderr, "the library cannot open %s\n", qPrintable(xls));
+            return 1;
+        }
+        const Timing workbook = convert(xls, rows);
+        const Timing text = convert(csv, rows);
+        workbookWall.add(workbook.wall, library.wall);
+        workbookCpu.add(workbook.cpu, library.cpu);
+        textWall.add(text.wall, library.wall);
+        textCpu.add(text.cpu, library.cpu);
         libraryTiny.push_back(freexlReadAll(tiny, tinyCells));
         child.push_back(convert(tiny, 0));
         QElapsedTimer timer;
@@ -218,27 +227,20 @@ int main(int argc, char** argv) {
         exportLines(sheet, formats, memo, progress);
         lines.push_back(msSince(timer));
     }
-    if (library.front().wall < 0) {
-        std::fprintf(stderr, "the library cannot open %s\n", qPrintable(xls));
-        return 1;
-    }
-    const double base = median(library, &Timing::wall);
-    const double baseCpu = median(library, &Timing::cpu);
-    auto report = [&](const char* what, const std::vector<Timing>& t) {
-        std::printf("%s: %.1f ms = %.2fx (processor time %.1f ms = %.2fx)\n", what,
-                    median(t, &Timing::wall), median(t, &Timing::wall) / base,
-                    median(t, &Timing::cpu), median(t, &Timing::cpu) / baseCpu);
+    auto report = [](const char* what, const SideBySide& wall, const SideBySide& cpu) {
+        std::printf("%s against the library reading all cells in-process\n  wall clock: %s\n"
+                    "  processor time: %s\n",
+                    what, qPrintable(wall.summary(1)), qPrintable(cpu.summary(1)));
     };
-    std::printf("rows %d, cells %ld, runs %d (medians)\n", rows, cells, runs);
-    std::printf("library reads all cells in-process: %.1f ms (processor time %.1f ms)\n", base,
-                baseCpu);
-    report("workbook conversion", workbook);
+    std::printf("rows %d, cells %ld\n", rows, cells);
+    report("workbook conversion", workbookWall, workbookCpu);
     std::printf("  of which reading the sheet through the child: %.1f ms, building the lines: "
-                "%.1f ms\n",
-                median(readBig), median(lines));
-    report("CSV conversion", text);
+                "%.1f ms (medians)\n",
+                SideBySide::median(readBig), SideBySide::median(lines));
+    report("CSV conversion", textWall, textCpu);
     std::printf("title-only workbook: library %.2f ms, reader child %.2f ms, whole conversion "
                 "with the veri.txt fsync %.2f ms\n",
-                median(libraryTiny, &Timing::wall), median(reader), median(child, &Timing::wall));
+                median(libraryTiny, &Timing::wall), SideBySide::median(reader),
+                median(child, &Timing::wall));
     return 0;
 }
