@@ -70,6 +70,37 @@ private Q_SLOTS:
         QVERIFY(window.BitBtn4->isEnabled());
     }
 
+    // "işlemi iptal et" pressed during the first of three terminals: the run is stopped between
+    // terminals, after the second (whose turn has begun when the press is seen); the third is
+    // left as it is and the buttons come free.
+    void cancelStopsTheBulkRunBetweenTerminals() {
+        QJsonObject slow = stateWith({record("123", "2011-03-05 08:30:05")});
+        slow["faults"] = QJsonObject{{"delay_ms", 400}};
+        EmulatorProcess terminals[3];
+        QVERIFY(terminals[0].start(slow));
+        QVERIFY(terminals[1].start(stateWith({record("124", "2011-03-05 08:31:00")})));
+        QVERIFY(terminals[2].start(stateWith({record("555", "2011-03-05 09:00:00")})));
+        Store store;
+        for (const char* name : {"A", "B", "C"})
+            store.ethernet(name, "127.0.0.1", terminals[name[0] - 'A'].port());
+        TfrmDM dm(store.folder());
+        ScriptedPrompt prompt;
+        Tfrmgiris window(dm, prompt, store.folder());
+        window.FormCreate();
+        window.BitBtn11->click();
+        QTRY_COMPARE(window.statusLabel->text(), QStringLiteral("1/3: A"));
+        QVERIFY(window.BitBtn13->isEnabled());
+        window.BitBtn13->click();
+        QTRY_VERIFY_WITH_TIMEOUT(window.BitBtn11->isEnabled(), 30000);
+        QCOMPARE(window.statusLabel->text(), QStringLiteral("2/3: B"));
+        QCOMPARE(fileLines(store.path("veri.txt")),
+                 (QStringList{"00123 05.03.2011 08:30:05 01 00  127.0.0.1",
+                              "00124 05.03.2011 08:31:00 01 00  127.0.0.1"}));
+        QCOMPARE(recordsLeft(terminals[2]), 1);
+        QVERIFY(prompt.texts().isEmpty());
+        QVERIFY(window.BitBtn4->isEnabled());
+    }
+
     // "Yalnız yeni kayıtları aktar" saved with the other options and in force at once; each run
     // shows in "Son aktarımlar", newest first.
     void newRecordsOnlyAndTheRunLog() {
