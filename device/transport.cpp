@@ -48,10 +48,13 @@ int remainingMs(Clock::time_point deadline) {
 }
 
 // Waits until fd is ready for events or the deadline passes; false on time-out.
-bool waitFor(int fd, short events, Clock::time_point deadline) {
+// A readable interruptFd (when not -1) ends the wait with DeviceError(Cancelled).
+bool waitFor(int fd, short events, Clock::time_point deadline, int interruptFd = -1) {
     for (;;) {
-        pollfd p{fd, events, 0};
-        const int n = ::poll(&p, 1, remainingMs(deadline));
+        pollfd p[2] = {{fd, events, 0}, {interruptFd, POLLIN, 0}};
+        const int n = ::poll(p, interruptFd >= 0 ? 2 : 1, remainingMs(deadline));
+        if (n > 0 && interruptFd >= 0 && p[1].revents != 0)
+            throw DeviceError(DeviceError::Kind::Cancelled, QStringLiteral("interrupted"));
         if (n > 0)
             return true;
         if (n == 0)
@@ -123,7 +126,7 @@ void FdTransport::write(const std::uint8_t* data, std::size_t size, int timeoutM
             continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             throw ioError(QStringLiteral("send"), errno);
-        if (!waitFor(fd_, POLLOUT, deadline))
+        if (!waitFor(fd_, POLLOUT, deadline, interruptFd_))
             throw DeviceError(DeviceError::Kind::Timeout, QStringLiteral("send timed out"));
     }
     drained_ = true;
@@ -133,7 +136,7 @@ std::size_t FdTransport::read(std::uint8_t* data, std::size_t max, int timeoutMs
     if (fd_ < 0)
         throw DeviceError(DeviceError::Kind::Io, QStringLiteral("link closed"));
     const auto deadline = deadlineIn(timeoutMs);
-    if (drained_ && !waitFor(fd_, POLLIN, deadline))
+    if (drained_ && !waitFor(fd_, POLLIN, deadline, interruptFd_))
         throw DeviceError(
             DeviceError::Kind::Timeout,
             QStringLiteral("no answer from the terminal within %1 ms").arg(timeoutMs));
@@ -149,7 +152,7 @@ std::size_t FdTransport::read(std::uint8_t* data, std::size_t max, int timeoutMs
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             throw ioError(QStringLiteral("receive"), errno);
-        if (!waitFor(fd_, POLLIN, deadline))
+        if (!waitFor(fd_, POLLIN, deadline, interruptFd_))
             throw DeviceError(
                 DeviceError::Kind::Timeout,
                 QStringLiteral("no answer from the terminal within %1 ms").arg(timeoutMs));

@@ -33,10 +33,14 @@ public:
     void write(const std::uint8_t* data, std::size_t size, int timeoutMs) override;
     std::size_t read(std::uint8_t* data, std::size_t max, int timeoutMs) override;
     void close() override;
+    // A descriptor (not owned) that, once readable, ends every wait of this transport at once
+    // with DeviceError(Cancelled): a server stopping while its peer neither reads nor writes.
+    void setInterrupt(int fd) { interruptFd_ = fd; }
 
 private:
     int fd_;
     bool isSocket_;
+    int interruptFd_ = -1;
     // After a request, or once a read left nothing behind, the next bytes are not there yet:
     // wait for them first rather than try a read that can only say "not yet".
     bool drained_ = true;

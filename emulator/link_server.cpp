@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <stdlib.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -68,15 +69,30 @@ bool deliver(FramedLink& link, const frame::Frame& request, const Reply& reply,
 
 } // namespace
 
+StopSignal::StopSignal() : wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+StopSignal::~StopSignal() {
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
+}
+
 void StopSignal::raise() {
     const std::lock_guard<std::mutex> lock(mutex_);
     raised_ = true;
+    const std::uint64_t one = 1;
+    if (wakeFd_ >= 0 && ::write(wakeFd_, &one, sizeof one) < 0) {
+        // Already raised (the counter is full): it stays readable.
+    }
     wake_.notify_all();
 }
 
 void StopSignal::clear() {
     const std::lock_guard<std::mutex> lock(mutex_);
     raised_ = false;
+    std::uint64_t count = 0;
+    if (wakeFd_ >= 0 && ::read(wakeFd_, &count, sizeof count) < 0) {
+        // Not raised: nothing to take.
+    }
 }
 
 bool StopSignal::raised() const {
@@ -190,6 +206,13 @@ bool LinkServer::openPty(const QString& linkPath) {
     return true;
 }
 
+std::unique_ptr<Transport> LinkServer::interruptible(int fd, bool isSocket) {
+    // A pseudo-terminal cannot be shut down like a socket: a stop wakes its waits this way.
+    auto transport = std::make_unique<FdTransport>(fd, isSocket);
+    transport->setInterrupt(stop_.wakeFd());
+    return transport;
+}
+
 std::unique_ptr<LinkSession> LinkServer::newSession() {
     const std::lock_guard<std::mutex> lock(familyLock_);
     return family_.newSession();
@@ -202,7 +225,7 @@ void LinkServer::servePty() {
         const int fd = ::fcntl(ptyMasterFd_, F_DUPFD_CLOEXEC, 0);
         if (fd < 0)
             return;
-        FramedLink link(std::make_unique<FdTransport>(fd, false), WriteTimeoutMs);
+        FramedLink link(interruptible(fd, false), WriteTimeoutMs);
         std::unique_ptr<LinkSession> session = newSession();
         serveConversation(link, *session, faults_, familyLock_, stallTimeoutMs_, stop_);
         const std::lock_guard<std::mutex> lock(familyLock_);
@@ -229,9 +252,6 @@ void LinkServer::awaitStop() {
     ::sigwait(&signals, &signal);
     stop_.raise();
     ::shutdown(listenFd_, SHUT_RDWR);
-    const int client = clientFd_;
-    if (client >= 0)
-        ::shutdown(client, SHUT_RDWR);
 }
 
 void LinkServer::run() {
@@ -251,13 +271,10 @@ void LinkServer::run() {
         // Answers go out at once, not held back for the client's acknowledgement.
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        clientFd_ = fd;
-        if (stop_.raised())
-            ::shutdown(fd, SHUT_RDWR);
-        FramedLink link(std::make_unique<FdTransport>(fd, true), WriteTimeoutMs);
+        // A stop raised from here on ends the link's first wait.
+        FramedLink link(interruptible(fd, true), WriteTimeoutMs);
         std::unique_ptr<LinkSession> session = newSession();
         serveConversation(link, *session, faults_, familyLock_, stallTimeoutMs_, stop_);
-        clientFd_ = -1;
         const std::lock_guard<std::mutex> lock(familyLock_);
         session.reset();
     }

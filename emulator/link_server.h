@@ -8,7 +8,6 @@
 #include "frame.h"
 
 #include <QString>
-#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -17,6 +16,8 @@ class FramedLink;
 
 // The answer to one request, named after the operation it answers when the fault plan ties a
 // fault to operations.
+class Transport;
+
 struct Reply {
     QString operation;
     std::uint8_t status = frame::Refused;
@@ -42,20 +43,30 @@ public:
 // A peer that began a request and sends no more of it within this time is dropped.
 constexpr int DefaultStallTimeoutMs = 10000;
 
-// Raised when the emulator is asked to stop: a fault's pause, or an answer sent byte by byte,
-// ends at once instead of holding the stop up.
+// Raised when the emulator is asked to stop: a fault's pause, an answer sent byte by byte, or
+// a link's wait for a peer that neither reads nor writes ends at once instead of holding the
+// stop up.
 class StopSignal {
 public:
+    StopSignal();
+    ~StopSignal();
+    StopSignal(const StopSignal&) = delete;
+    StopSignal& operator=(const StopSignal&) = delete;
+
     void raise();
     void clear();
     bool raised() const;
     // Waits ms milliseconds; false (at once) when a stop is raised.
     bool pause(int ms);
+    // Readable while a stop is raised: the links' transports wait on it too
+    // (FdTransport::setInterrupt).
+    int wakeFd() const { return wakeFd_; }
 
 private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool raised_ = false;
+    int wakeFd_ = -1;
 };
 
 // Answers the requests arriving on link until the peer closes it, stalls inside a frame, a
@@ -86,10 +97,13 @@ public:
 
 private:
     void servePty();
-    // Waits for SIGTERM or SIGINT, then wakes run() by shutting its sockets down.
+    // Waits for SIGTERM or SIGINT, then raises the stop, which ends the links' waits, and wakes
+    // run() by shutting its listening socket down.
     void awaitStop();
     // A new session of the family, made under the family's lock.
     std::unique_ptr<LinkSession> newSession();
+    // A transport over fd whose waits a stop ends.
+    std::unique_ptr<Transport> interruptible(int fd, bool isSocket);
 
     TerminalFamily& family_;
     FaultPlan faults_;
@@ -100,7 +114,6 @@ private:
     QString error_;
     QString ptyLinkPath_;
     int ptyMasterFd_ = -1;
-    std::atomic<int> clientFd_{-1};
     StopSignal stop_;
     int ptySlaveFd_ = -1;
 };

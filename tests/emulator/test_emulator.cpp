@@ -360,6 +360,25 @@ private Q_SLOTS:
                  std::uint8_t(frame::BadRequest));
     }
 
+    // A stop ends an answer that a pseudo-terminal's client never reads (a line cannot be shut
+    // down like a socket): the emulator ends at once instead of after its write limit.
+    void aStopEndsAnAnswerNobodyReads() {
+        EmulatorProcess emulator;
+        EmulatorOptions options;
+        options.pty = true;
+        options.arguments = QStringList{"--generate-records", "100000"};
+        QVERIFY2(emulator.start(EmulatorProcess::defaultState(), options),
+                 qPrintable(emulator.errorText()));
+        FramedLink link(openSerialTransport(emulator.ptyPath(), 9600), 5000);
+        QCOMPARE(ask(link, request(frame::Login, 1, {'0'})).status, std::uint8_t(frame::Ok));
+        const ByteVector records =
+            request(frame::GetDeviceData, 2,
+                    wire::encodeDeviceRequest(13, NewByteVector(2), {10, 1, 1, 99, 12, 31}));
+        link.send(records.data(), records.size());
+        QTest::qWait(300); // the answer fills the line, and its writer waits for room
+        QVERIFY(emulator.stop());
+    }
+
     void aStalledPeerIsDropped() {
         EmulatorLink emulator;
         EmulatorOptions options;

@@ -90,14 +90,15 @@ bool EmulatorProcess::resume(const EmulatorOptions& options) {
     return true;
 }
 
-void EmulatorProcess::stop() {
+bool EmulatorProcess::stop() {
     if (process_.state() == QProcess::NotRunning)
-        return;
+        return true;
     process_.terminate();
-    if (!process_.waitForFinished(3000)) {
-        process_.kill();
-        process_.waitForFinished(3000);
-    }
+    if (process_.waitForFinished(3000))
+        return true;
+    process_.kill();
+    process_.waitForFinished(3000);
+    return false;
 }
 
 QJsonObject EmulatorProcess::state() const {

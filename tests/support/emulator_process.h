@@ -33,7 +33,9 @@ public:
     bool start(const QJsonObject& state = defaultState(), const EmulatorOptions& options = {});
     // Starts again on the state file (and journal) the last run left, as after a restart.
     bool resume(const EmulatorOptions& options = {});
-    void stop();
+    // Ends the emulator with SIGTERM; one that has not ended after 3 s is killed. True when it
+    // ended by itself (or was not running).
+    bool stop();
 
     quint16 port() const { return port_; }
     QString statePath() const;
