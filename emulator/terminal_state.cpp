@@ -97,14 +97,37 @@ void writeBool(JsonWriter& w, const char* key, bool value) {
     w.Bool(value);
 }
 
+// One field a change may name alone, with its key and value.
+void writeField(JsonWriter& w, const EmulatedUser& u, UserField field) {
+    switch (field) {
+    case UserField::Name:
+        writeText(w, "name", u.name);
+        break;
+    case UserField::ExtraInfo:
+        writeText(w, "extra_info", u.extraInfo);
+        break;
+    case UserField::Privilege:
+        writeInt(w, "privilege", u.privilege);
+        break;
+    case UserField::Password:
+        writeText(w, "password", u.password);
+        break;
+    case UserField::Card:
+        writeText(w, "card", u.card);
+        break;
+    case UserField::Whole:
+        break;
+    }
+}
+
 void writeUser(JsonWriter& w, const EmulatedUser& u) {
     w.StartObject();
     writeInt(w, "attendance_type", u.attendanceType);
-    writeText(w, "card", u.card);
+    writeField(w, u, UserField::Card);
     writeInt(w, "department_id", u.departmentId);
     writeBool(w, "enabled", u.enabled);
     writeText(w, "enroll_number", u.enrollNumber);
-    writeText(w, "extra_info", u.extraInfo);
+    writeField(w, u, UserField::ExtraInfo);
     writeKey(w, "fingerprints");
     w.StartObject();
     for (const auto& [slot, data] : u.fingerprints) {
@@ -118,10 +141,10 @@ void writeUser(JsonWriter& w, const EmulatedUser& u) {
     w.EndObject();
     writeInt(w, "group_id", u.groupId);
     writeInt(w, "lock_control", u.lockControl);
-    writeText(w, "name", u.name);
+    writeField(w, u, UserField::Name);
     writeInt(w, "pass_zone", u.passZone);
-    writeText(w, "password", u.password);
-    writeInt(w, "privilege", u.privilege);
+    writeField(w, u, UserField::Password);
+    writeField(w, u, UserField::Privilege);
     if (u.validFrom.isValid())
         writeText(w, "valid_from", u.validFrom.toString(TimeFormat));
     writeBool(w, "valid_period_on", u.validPeriodOn);
@@ -149,25 +172,7 @@ void appendUserLine(QByteArray& lines, const EmulatedUser& u, UserField field) {
         writeKey(w, "user_set");
         w.StartObject();
         writeText(w, "enroll_number", u.enrollNumber);
-        switch (field) {
-        case UserField::Name:
-            writeText(w, "name", u.name);
-            break;
-        case UserField::ExtraInfo:
-            writeText(w, "extra_info", u.extraInfo);
-            break;
-        case UserField::Privilege:
-            writeInt(w, "privilege", u.privilege);
-            break;
-        case UserField::Password:
-            writeText(w, "password", u.password);
-            break;
-        case UserField::Card:
-            writeText(w, "card", u.card);
-            break;
-        case UserField::Whole:
-            break;
-        }
+        writeField(w, u, field);
         w.EndObject();
     }
     w.EndObject();
