@@ -205,7 +205,9 @@ SdkFamily::Outcome SdkFamily::deviceData(bool get, const wire::DeviceRequest& q)
         return saved(ok);
     case device_data::Clock: {
         if (get) {
-            ok.payload = wire::clockBytes(state_.now());
+            ok.payload = faults_.clockAnswer.isEmpty()
+                             ? wire::clockBytes(state_.now())
+                             : ByteVector(faults_.clockAnswer.begin(), faults_.clockAnswer.end());
             return ok;
         }
         QDateTime time;
