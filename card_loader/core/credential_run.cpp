@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QVariant>
@@ -21,9 +22,10 @@ CredentialPerson CredentialPerson::fromRecord(const QSqlRecord& r) {
 
 namespace {
 
-// A model fetches lazily; a run needs all of it.
+// A model fetches lazily; a run needs all of it. A model whose query never ran has nothing
+// to fetch, though it says it has.
 void fetchAll(QSqlQueryModel& model) {
-    while (model.canFetchMore())
+    while (model.query().isActive() && model.canFetchMore())
         model.fetchMore();
 }
 
