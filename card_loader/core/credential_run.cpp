@@ -1,6 +1,7 @@
 #include "credential_run.h"
 
 #include "control_codec.h"
+#include "credential_check.h"
 #include "device_session.h"
 #include "prompt.h"
 #include "protocol_codes.h"
@@ -463,6 +464,8 @@ RunOutcome runReportingErrors(CredentialRun& run, Prompt& prompt, LineSink& memo
 RunOutcome uploadCredentials(const CredentialRequest& request, CredentialDevices& devices,
                              Prompt& prompt, LineSink& memo, Progress& progress,
                              int* failedTerminals) {
+    if (refuseCredentialRun(request, CredentialOperation::Upload, prompt, memo))
+        return RunOutcome::Stopped;
     CredentialRun run(request, devices, memo, progress);
     return runReportingErrors(run, prompt, memo, failedTerminals, [&run] { run.upload(); });
 }
@@ -470,6 +473,8 @@ RunOutcome uploadCredentials(const CredentialRequest& request, CredentialDevices
 RunOutcome removeCredentials(const CredentialRequest& request, CredentialDevices& devices,
                              Prompt& prompt, LineSink& memo, Progress& progress,
                              int* failedTerminals) {
+    if (refuseCredentialRun(request, CredentialOperation::Remove, prompt, memo))
+        return RunOutcome::Stopped;
     CredentialRun run(request, devices, memo, progress);
     return runReportingErrors(run, prompt, memo, failedTerminals, [&run] { run.remove(); });
 }
