@@ -348,8 +348,10 @@ private:
     template <typename Step> void forEachPerson(Step step) {
         for (const CredentialPerson& person : request_.persons) {
             // Stopping between persons lets the terminal in hand be given back as usual.
-            if (progress_.cancelled())
+            if (progress_.cancelled()) {
+                cancelled_ = true; // also when this was the last terminal
                 return;
+            }
             step(person);
             ++personIndex_;
             reportProgress(terminalIndex_ * perTerminal() + personIndex_);

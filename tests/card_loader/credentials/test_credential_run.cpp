@@ -514,12 +514,15 @@ private Q_SLOTS:
         w.RadioButton1->setChecked(true);
         w.RadioButton10->setChecked(true);
         w.DBGrid2->selectRow(0);
+        prompt_.answerConfirm(true);
         w.BitBtn2->click();
         QTRY_VERIFY_WITH_TIMEOUT(w.BitBtn1->isEnabled() && w.BitBtn2->isEnabled(), 20000);
         QTRY_COMPARE(
             w.Memo5->toPlainText().split('\n'),
             (QStringList{"0012 Ali Kaya CİHAZDAN SİLİNDİ", "0012 Ali Kaya 127.0.0.1 silindi"}));
-        QCOMPARE(prompt_.entries().size(), 0);
+        QCOMPARE(prompt_.texts(),
+                 QStringList{"2 terminalden 1 personelin (0012 Ali Kaya) şifresi silinecek. "
+                             "Silinsin mi?"});
     }
 };
 
