@@ -588,7 +588,6 @@ void TestCardpushWindows::withoutTheDatabase() {
     QVERIFY(!w.running());
     QVERIFY(w.BitBtn1->isEnabled() && w.BitBtn2->isEnabled() && !w.Durdur->isEnabled());
     QVERIFY(w.Memo5->toPlainText().isEmpty());
-    QTest::qWait(100);
     QCOMPARE(answerer.seen().size(), 3);
 }
 
