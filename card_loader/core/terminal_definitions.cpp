@@ -183,6 +183,8 @@ void CheckTerminalConnection(const TerminalValues& terminal, Prompt& prompt) {
         prompt.message(terminalLabel(terminal) +
                        (answered ? QStringLiteral(" Terminale bağlandı.")
                                  : QStringLiteral(" HATA!!!..Terminal Bağlantısı Kurulamadı....")));
+    } catch (const DeviceError& e) {
+        prompt.error(e.userText()); // the user reads a device failure in Turkish
     } catch (const std::exception& e) {
         prompt.error(QString::fromStdString(e.what()));
     }

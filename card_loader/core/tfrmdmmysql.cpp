@@ -42,6 +42,7 @@ QString statementFailureReason(const QSqlError& error) {
         return QStringLiteral("Veritabanında PDKS'nin tablosu ya da sütunu eksik: bağlantı "
                               "ayarlarındaki veritabanı adını kontrol edin.");
     case 1264:
+    case 1265:
     case 1292:
     case 1366:
     case 1406:

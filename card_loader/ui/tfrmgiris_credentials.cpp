@@ -146,7 +146,10 @@ void Tfrmgiris::stopRun(const QString& status) {
     // The one way to stop: the run looks at the flag before each person and each terminal.
     runProgress_->cancel();
     Durdur->setEnabled(false);
-    statusBar()->showMessage(status);
+    // After the run's last progress message, which may be on its way.
+    QMetaObject::invokeMethod(
+        statusBar(), [bar = statusBar(), status] { bar->showMessage(status); },
+        Qt::QueuedConnection);
 }
 
 void Tfrmgiris::DurdurClick() {

@@ -833,8 +833,8 @@ void TestCardpushWindows::stoppingARun() {
     const bool closes = how != "Durdur";
     QVERIFY(w.isVisible());
     QVERIFY(!w.Durdur->isEnabled());
-    QCOMPARE(w.statusBar()->currentMessage(),
-             closes ? Tfrmgiris::kStoppingText : Tfrmgiris::kStopText);
+    QTRY_COMPARE(w.statusBar()->currentMessage(),
+                 closes ? Tfrmgiris::kStoppingText : Tfrmgiris::kStopText);
     QTRY_VERIFY_WITH_TIMEOUT(!w.running(), 20000);
     QCOMPARE(w.isVisible(), !closes);
     QVERIFY(!w.NorviControl1.isLinked());
