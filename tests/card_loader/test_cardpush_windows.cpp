@@ -1,7 +1,7 @@
 // cardpush's windows on a real PDKS database: what the main window shows and how its filters
 // re-query, what it does without the database and when the database comes back, runs that do
 // not start, the question before a removal, stopping a run, and the terminal definition
-// window's grid. Boxes are the real ones, pressed as a user presses them.
+// window's grid. Where a path shows boxes, the real ones are pressed as a user presses them.
 
 #include "credential_check.h"
 #include "emulator_process.h"
