@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <tuple>
@@ -21,6 +22,49 @@ const QString TimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 QDateTime parseTime(const QJsonValue& v) {
     return QDateTime::fromString(v.toString(), TimeFormat);
+}
+
+// A record's time "yyyy-MM-dd HH:mm:ss" as wall-clock seconds, read by hand: a log of a million
+// records is read in seconds, where a date object per record took minutes.
+std::optional<std::int64_t> recordSeconds(const QJsonValue& v) {
+    const QString text = v.toString();
+    if (text.size() != 19)
+        return std::nullopt;
+    int fields[6] = {};
+    const int starts[6] = {0, 5, 8, 11, 14, 17};
+    const int widths[6] = {4, 2, 2, 2, 2, 2};
+    for (int f = 0; f < 6; ++f) {
+        for (int i = 0; i < widths[f]; ++i) {
+            const QChar c = text.at(starts[f] + i);
+            if (!c.isDigit())
+                return std::nullopt;
+            fields[f] = fields[f] * 10 + c.digitValue();
+        }
+    }
+    const QDate date(fields[0], fields[1], fields[2]);
+    if (!date.isValid() || fields[3] > 23 || fields[4] > 59 || fields[5] > 59 ||
+        text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-') ||
+        text.at(10) != QLatin1Char(' ') || text.at(13) != QLatin1Char(':') ||
+        text.at(16) != QLatin1Char(':'))
+        return std::nullopt;
+    return (date.toJulianDay() - QDate(2000, 1, 1).toJulianDay()) * 86400 + fields[3] * 3600 +
+           fields[4] * 60 + fields[5];
+}
+
+// The same by hand the other way.
+QString recordTime(std::int64_t seconds) {
+    std::int64_t days = seconds / 86400;
+    std::int64_t second = seconds % 86400;
+    if (second < 0) {
+        second += 86400;
+        --days;
+    }
+    const QDate date = QDate(2000, 1, 1).addDays(days);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(),
+                  date.day(), static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60),
+                  static_cast<int>(second % 60));
+    return QString::fromLatin1(text);
 }
 
 ByteVector fromHex(const QString& hex) {
@@ -65,12 +109,11 @@ EmulatedUser userFromJson(const QJsonObject& o) {
 }
 
 QJsonObject recordToJson(const wire::WireRecord& r) {
-    return QJsonObject{
-        {QStringLiteral("enroll_number"), r.enrollNumber},
-        {QStringLiteral("time"), wire::fromWallSeconds(r.seconds).toString(TimeFormat)},
-        {QStringLiteral("terminal_number"), r.terminalNumber},
-        {QStringLiteral("state_code"), r.stateCode},
-        {QStringLiteral("position"), static_cast<qint64>(r.position)}};
+    return QJsonObject{{QStringLiteral("enroll_number"), r.enrollNumber},
+                       {QStringLiteral("time"), recordTime(r.seconds)},
+                       {QStringLiteral("terminal_number"), r.terminalNumber},
+                       {QStringLiteral("state_code"), r.stateCode},
+                       {QStringLiteral("position"), static_cast<qint64>(r.position)}};
 }
 
 QJsonArray recordsToJson(const std::vector<wire::WireRecord>& records) {
@@ -294,12 +337,11 @@ bool TerminalState::load(const QString& path) {
     clearRecords();
     for (const QJsonValue v : o.take(QStringLiteral("records")).toArray()) {
         const QJsonObject r = v.toObject();
-        const QDateTime time = parseTime(r.value(QStringLiteral("time")));
-        if (!time.isValid())
+        const std::optional<std::int64_t> time = recordSeconds(r.value(QStringLiteral("time")));
+        if (!time)
             continue;
         const qint64 position = r.value(QStringLiteral("position")).toInteger();
-        records.push_back({wire::wallSeconds(time),
-                           r.value(QStringLiteral("enroll_number")).toString(),
+        records.push_back({*time, r.value(QStringLiteral("enroll_number")).toString(),
                            r.value(QStringLiteral("terminal_number")).toInt(1),
                            r.value(QStringLiteral("state_code")).toInt(),
                            position > 0 ? static_cast<std::uint64_t>(position) : 0});
