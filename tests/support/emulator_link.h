@@ -27,7 +27,8 @@ public:
     EmulatorLink& operator=(const EmulatorLink&) = delete;
 
     // Writes state to a temporary file and prepares the terminal with the options' family and
-    // arguments (as the program takes them); false (see errorText()) when it cannot.
+    // arguments (as the program takes them: "--latency MS" gives the in-memory link that round
+    // trip); false (see errorText()) when it cannot.
     bool start(const QJsonObject& state = EmulatorProcess::defaultState(),
                const EmulatorOptions& options = {});
     // The client's end of a new conversation with the terminal.
