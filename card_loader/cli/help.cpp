@@ -9,7 +9,7 @@ QString credentialHelp(const char* name, const char* what) {
                "cardpush %1 [--folder DIR] [--kind kart|sifre] [--person KARTNO]\n"
                "           [--status tumu|aktif|pasif] [--search-in kartno|kartid|ad\n"
                "           --search TEXT] [--grup ID] [--bolum ID] [--gorev ID]\n"
-               "           [--servis ID] [--bolge ID] [--firma ID]\n"
+               "           [--servis ID] [--bolge ID] [--firma ID] [--parallel N]\n"
                "  %2\n"
                "  --kind: cards (kart, the default) or passwords (sifre). --person: only\n"
                "  the listed person with that card number; otherwise everyone listed. The\n"
@@ -19,7 +19,10 @@ QString credentialHelp(const char* name, const char* what) {
                "  listed person stops with their names. The log lines are printed; exit\n"
                "  status 0 when every terminal was done, 1 when some terminal failed (no\n"
                "  connection, write mode refused, a person not written or removed), 2 when\n"
-               "  an error stopped the run (the database's reason is printed).\n")
+               "  an error stopped the run (the database's reason is printed).\n"
+               "  --parallel N: serves up to N chosen terminals (1-64) at once, each over\n"
+               "  its own link; each terminal's lines are printed together, terminal after\n"
+               "  terminal as without it, and the exit status is the same.\n")
         .arg(QLatin1String(name), QString::fromUtf8(what));
 }
 

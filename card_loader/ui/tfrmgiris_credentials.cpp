@@ -74,6 +74,8 @@ void Tfrmgiris::runCredentials(bool upload) {
     request->kind = RadioButton10->isChecked() ? CredentialKind::Password : CredentialKind::Card;
     request->terminals = chosenTerminals(dm_.qrycihaz);
     request->persons = credentialPersons(dm_.qryper, request->scope, DBGrid2->currentIndex().row());
+    // All chosen terminals at once, up to the limit of Settings.ini.
+    request->parallel = parallelTerminals(programFolder_ + QStringLiteral("Settings.ini"));
 
     auto memo = std::make_shared<MemoSink>(Memo5);
     auto progress = std::make_shared<StatusProgress>(

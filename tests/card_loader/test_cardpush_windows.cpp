@@ -433,12 +433,12 @@ void TestCardpushWindows::closingDuringARunStopsIt() {
     EmulatorProcess norvi;
     EmulatorOptions slow;
     slow.family = QStringLiteral("control");
-    slow.arguments = QStringList{"--delay", "20"};
+    slow.arguments = QStringList{"--delay", "5"};
     QVERIFY2(norvi.start(EmulatorProcess::defaultState(), slow), qPrintable(norvi.errorText()));
     const PdksTestDb db = PdksTestDb::fromFixture().freshDatabase("pdks_windows_close", false);
     db.client(QStringLiteral(
                   "insert into personel (kartno, ad, soyad, kartid, durum) select lpad(seq, 5, "
-                  "'0'), 'Kişi', seq, 1000 + seq, 'Aktif' from seq_1_to_40;"
+                  "'0'), 'Kişi', seq, 1000 + seq, 'Aktif' from seq_1_to_1000;"
                   "insert into terminaller (kod, ad, Source, Baudrate_Remote_Port, Device_Num, "
                   "CommPassword, cihaztipi, secim) values ('01', 'Norvi', '127.0.0.1', '%1', "
                   "'1', '0', 'SelvanoNorvi', 1);")
@@ -447,13 +447,15 @@ void TestCardpushWindows::closingDuringARunStopsIt() {
     Tfrmgiris& w = own.window();
     ScriptedPrompt& prompt = own.prompt;
     w.show();
-    QCOMPARE(w.kayitsayisi->text(), "40");
+    // More people than go out at once over the link, so that some are not yet sent.
+    QCOMPARE(w.kayitsayisi->text(), "1000");
     w.RadioButton2->setChecked(true);
     w.BitBtn1->click();
     QTRY_VERIFY(!w.Memo5->toPlainText().isEmpty()); // the first person is written
     QVERIFY(w.running());
 
-    // Closing waits for the run to stop at the next person and says so.
+    // Closing waits for the run to stop at the next person (those already sent are answered)
+    // and says so.
     w.close();
     QVERIFY(w.isVisible());
     QCOMPARE(w.statusBar()->currentMessage(), Tfrmgiris::kStoppingText);
@@ -463,7 +465,7 @@ void TestCardpushWindows::closingDuringARunStopsIt() {
     const QJsonObject state = norvi.state();
     QCOMPARE(state["write_mode"].toBool(true), false);
     const qsizetype written = state["credentials"].toArray().size();
-    QVERIFY2(written >= 1 && written < 40, qPrintable(QString::number(written)));
+    QVERIFY2(written >= 1 && written < 1000, qPrintable(QString::number(written)));
     QVERIFY2(prompt.entries().isEmpty(), qPrintable(prompt.texts().join('\n')));
 }
 
