@@ -26,7 +26,7 @@ public:
     // Requests in flight at once when many independent items go out (docs/protocol.md,
     // "Pipelined requests"; chosen by measurement, docs/performance.md). Far below the 65,536
     // sequence numbers, so no two requests in flight share one.
-    static constexpr std::size_t DefaultWindow = 256;
+    static constexpr std::size_t DefaultWindow = 512;
     static constexpr std::size_t MaxWindow = 4096;
 
     explicit FramedLink(std::unique_ptr<Transport> transport, int timeoutMs = 5000);
