@@ -1,6 +1,7 @@
 #include "emulator_link.h"
 
 #include "delay_line.h"
+#include "device_session.h"
 #include "emulator_setup.h"
 #include "framed_link.h"
 #include "sdk.h"
@@ -102,4 +103,10 @@ IDevice memoryDevice() {
     d.ConnectionKind = 1;
     d.TimeoutMs = 2000;
     return d;
+}
+
+bool openSession(DeviceSession& session, EmulatorLink& emulator, int window) {
+    session.device() = memoryDevice();
+    session.device().PipelineWindow = window;
+    return session.connection().OpenConnection(session.device(), emulator.connect()) > 0;
 }

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+class DeviceSession;
 class Transport;
 struct EmulatorSetup;
 struct IDevice;
@@ -55,3 +56,7 @@ private:
 // The device object of the emulated terminal's default log-in (how it is reached does not
 // matter: the transport is handed in).
 IDevice memoryDevice();
+
+// Logs session in over a new conversation with the terminal, with memoryDevice() and window
+// requests in flight (0: the link's default); true when logged in.
+bool openSession(DeviceSession& session, EmulatorLink& emulator, int window = 0);
