@@ -169,6 +169,41 @@ private Q_SLOTS:
         QCOMPARE(credentialsOf(emu.state()), credentialsOf(stateWithUser7()));
     }
 
+    // Codes of the calls besides writes: a flag other than 0 or 1 and enrollment number 0 are
+    // bad values (5), another machine number than the linked one is 6, whatever the call.
+    void callRefusedWithItsCode_data() {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("machine");
+        QTest::addColumn<int>("number"); // flag or enrollment number
+        QTest::addColumn<int>("code");
+        QTest::newRow("flag 2") << "enable" << 1 << 2 << int(ErrBadValue);
+        QTest::newRow("flag -1") << "enable" << 1 << -1 << int(ErrBadValue);
+        QTest::newRow("write mode of another terminal")
+            << "enable" << 3 << 0 << int(ErrWrongMachine);
+        QTest::newRow("removing number 0") << "remove" << 1 << 0 << int(ErrBadValue);
+        QTest::newRow("removing number -7") << "remove" << 1 << -7 << int(ErrBadValue);
+        QTest::newRow("removing on another terminal") << "remove" << 3 << 7 << int(ErrWrongMachine);
+    }
+    void callRefusedWithItsCode() {
+        QFETCH(QString, call);
+        QFETCH(int, machine);
+        QFETCH(int, number);
+        QFETCH(int, code);
+        EmulatorLink emu;
+        QVERIFY(emu.start(stateWithUser7(), controlFamily()));
+        TNorviControl c;
+        QVERIFY(c.OpenLink(1, emu.connect(), 0));
+        QVERIFY(c.SetDeviceEnabled(1, 0));
+        const bool done = call == "enable"
+                              ? c.SetDeviceEnabled(machine, number)
+                              : c.RemoveEnrollment(machine, number, machine, BackupCard);
+        QVERIFY(!done);
+        QCOMPARE(lastError(c), qint32(code));
+        // A call that succeeds sets the code back to 0.
+        QVERIFY(c.RemoveEnrollment(1, 7, 1, BackupCard));
+        QCOMPARE(lastError(c), qint32(ErrNone));
+    }
+
     void faults_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("enabled");
