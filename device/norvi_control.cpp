@@ -58,6 +58,20 @@ struct TNorviControl::Impl {
         return lastError == ErrNone;
     }
 
+    // The payloads of the requests next() fills in.
+    template <typename Request>
+    static std::function<NextItem(std::size_t, ByteVector&)>
+    requests(const std::function<NextItem(std::size_t, Request&)>& next,
+             ByteVector (*encode)(const Request&)) {
+        return [&next, encode](std::size_t inFlight, ByteVector& payload) {
+            Request request;
+            const NextItem step = next(inFlight, request);
+            if (step == NextItem::Send)
+                payload = encode(request);
+            return step;
+        };
+    }
+
     // Requests of one command pipelined, each answered as call() would answer it alone.
     void pipeline(std::uint8_t command, qint32 device,
                   const std::function<NextItem(std::size_t, ByteVector&)>& next,
@@ -198,31 +212,13 @@ bool TNorviControl::RemoveEnrollment(qint32 machineNumber, qint32 enrollNumber,
 void TNorviControl::WriteEnrollments(
     qint32 machineNumber, const std::function<NextItem(std::size_t, WriteRequest&)>& next,
     const std::function<void(std::size_t, bool)>& answered) {
-    impl_->pipeline(
-        CmdWrite, machineNumber,
-        [&](std::size_t inFlight, ByteVector& payload) {
-            WriteRequest request;
-            const NextItem step = next(inFlight, request);
-            if (step == NextItem::Send)
-                payload = encodeWrite(request);
-            return step;
-        },
-        answered);
+    impl_->pipeline(CmdWrite, machineNumber, Impl::requests(next, encodeWrite), answered);
 }
 
 void TNorviControl::RemoveEnrollments(
     qint32 machineNumber, const std::function<NextItem(std::size_t, RemoveRequest&)>& next,
     const std::function<void(std::size_t, bool)>& answered) {
-    impl_->pipeline(
-        CmdRemove, machineNumber,
-        [&](std::size_t inFlight, ByteVector& payload) {
-            RemoveRequest request;
-            const NextItem step = next(inFlight, request);
-            if (step == NextItem::Send)
-                payload = encodeRemove(request);
-            return step;
-        },
-        answered);
+    impl_->pipeline(CmdRemove, machineNumber, Impl::requests(next, encodeRemove), answered);
 }
 
 bool TNorviControl::ReadLastError(qint32& errorCode) {

@@ -28,6 +28,20 @@ struct TDeviceConnection::Impl {
         return true;
     }
 
+    // The user-data requests of the users next() names, as GetUserData and SetUserData send
+    // them.
+    static std::function<NextItem(std::size_t, ByteVector&)>
+    userRequests(int code, const ByteVector& extraProperty,
+                 const std::function<NextItem(std::size_t, const IUserExt*&)>& next) {
+        return [code, &extraProperty, &next](std::size_t inFlight, ByteVector& payload) {
+            const IUserExt* user = nullptr;
+            const NextItem step = next(inFlight, user);
+            if (step == NextItem::Send)
+                payload = wire::encodeUserRequest(code, extraProperty, {}, *user);
+            return step;
+        };
+    }
+
     // Requests of one command pipelined: next() fills in each payload, answered() gets each
     // answer with the index of its item.
     void pipeline(std::uint8_t command,
@@ -151,18 +165,10 @@ void TDeviceConnection::SetUserDataPipelined(
     int code, const ByteVector& extraProperty,
     const std::function<NextItem(std::size_t, const IUserExt*&)>& next,
     const std::function<void(std::size_t, bool)>& answered) {
-    impl_->pipeline(
-        frame::SetUserData,
-        [&](std::size_t inFlight, ByteVector& payload) {
-            const IUserExt* user = nullptr;
-            const NextItem step = next(inFlight, user);
-            if (step == NextItem::Send)
-                payload = wire::encodeUserRequest(code, extraProperty, {}, *user);
-            return step;
-        },
-        [&](std::size_t index, FramedLink::Answer&& answer) {
-            answered(index, answer.status == frame::Ok);
-        });
+    impl_->pipeline(frame::SetUserData, Impl::userRequests(code, extraProperty, next),
+                    [&](std::size_t index, FramedLink::Answer&& answer) {
+                        answered(index, answer.status == frame::Ok);
+                    });
 }
 
 void TDeviceConnection::GetUserDataPipelined(
@@ -172,16 +178,11 @@ void TDeviceConnection::GetUserDataPipelined(
     // A user that cannot be read ends the run, as a single read would, but only once the
     // answers still on their way have come: the link stays in step.
     std::exception_ptr unreadable;
+    const auto request = Impl::userRequests(code, extraProperty, next);
     impl_->pipeline(
         frame::GetUserData,
         [&](std::size_t inFlight, ByteVector& payload) {
-            if (unreadable)
-                return NextItem::End;
-            const IUserExt* user = nullptr;
-            const NextItem step = next(inFlight, user);
-            if (step == NextItem::Send)
-                payload = wire::encodeUserRequest(code, extraProperty, {}, *user);
-            return step;
+            return unreadable ? NextItem::End : request(inFlight, payload);
         },
         [&](std::size_t index, FramedLink::Answer&& answer) {
             if (unreadable)

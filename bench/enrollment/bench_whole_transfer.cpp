@@ -86,6 +86,30 @@ bool connect(DeviceSession& session, const EmulatorProcess& emulator, int window
     return session.open(device, {});
 }
 
+// What the enrollment window keeps for its transfers, nobody looking.
+struct Page {
+    SilentPrompt prompt;
+    NullSink memo;
+    PdksNames names;
+    EnrollState state;
+    EnrollRowTable rows;
+    WholeTransfer transfer(DeviceSession& session) {
+        return WholeTransfer(session, state, rows, memo, prompt, names, false);
+    }
+};
+
+// Two terminals, one holding users and one empty, started with options, and sessions to them
+// with window requests in flight; false when one did not come up.
+bool startPair(EmulatorProcess& source, EmulatorProcess& target, DeviceSession& from,
+               DeviceSession& to, int users, const EmulatorOptions& options = {}, int window = 0) {
+    if (!source.start(terminalWith(users), options) || !target.start(terminalWith(0), options)) {
+        std::fprintf(stderr, "emulator: %s%s\n", qPrintable(source.errorText()),
+                     qPrintable(target.errorText()));
+        return false;
+    }
+    return connect(from, source, window) && connect(to, target, window);
+}
+
 // Backup and restore of users users latencyMs away against the same next door.
 int againstNextDoor(int users, int pairs, int latencyMs) {
     QTemporaryDir dir;
@@ -95,25 +119,16 @@ int againstNextDoor(int users, int pairs, int latencyMs) {
     EmulatorProcess nearSource;
     EmulatorProcess farTarget;
     EmulatorProcess nearTarget;
-    if (!farSource.start(terminalWith(users), far) || !nearSource.start(terminalWith(users)) ||
-        !farTarget.start(terminalWith(0), far) || !nearTarget.start(terminalWith(0)))
-        return 1;
     DeviceSession fromFar;
     DeviceSession fromNear;
     DeviceSession toFar;
     DeviceSession toNear;
-    if (!connect(fromFar, farSource) || !connect(fromNear, nearSource) ||
-        !connect(toFar, farTarget) || !connect(toNear, nearTarget))
+    if (!startPair(farSource, farTarget, fromFar, toFar, users, far) ||
+        !startPair(nearSource, nearTarget, fromNear, toNear, users))
         return 1;
-    SilentPrompt prompt;
-    NullSink memo;
-    PdksNames names;
-    EnrollState state;
-    EnrollRowTable rows;
+    Page page;
     const QString backup = dir.filePath("allenroll.fpt");
-    const auto transfer = [&](DeviceSession& session) {
-        return WholeTransfer(session, state, rows, memo, prompt, names, false);
-    };
+    const auto transfer = [&page](DeviceSession& session) { return page.transfer(session); };
     bool complete = true;
     const SideBySide backups = alternate(
         pairs, [&] { complete = transfer(fromFar).receiveAll(backup, QString()) && complete; },
@@ -186,28 +201,18 @@ int main(int argc, char** argv) {
         EmulatorProcess target;
         EmulatorProcess sourceAgain;
         EmulatorProcess targetAgain;
-        if (!source.start(terminalWith(users)) || !target.start(terminalWith(0)) ||
-            !sourceAgain.start(terminalWith(users)) || !targetAgain.start(terminalWith(0))) {
-            std::fprintf(stderr, "emulator: %s%s\n", qPrintable(source.errorText()),
-                         qPrintable(target.errorText()));
-            return 1;
-        }
         DeviceSession from;
         DeviceSession to;
         DeviceSession fromOneByOne;
         DeviceSession toOneByOne;
-        if (!connect(from, source) || !connect(to, target) ||
-            !connect(fromOneByOne, sourceAgain, 1) || !connect(toOneByOne, targetAgain, 1))
+        if (!startPair(source, target, from, to, users) ||
+            !startPair(sourceAgain, targetAgain, fromOneByOne, toOneByOne, users, {}, 1))
             return 1;
-        SilentPrompt prompt;
-        NullSink memo;
-        PdksNames names;
-        EnrollState state;
-        EnrollRowTable rows;
-        WholeTransfer receive(from, state, rows, memo, prompt, names, false);
-        WholeTransfer send(to, state, rows, memo, prompt, names, false);
-        WholeTransfer receiveOneByOne(fromOneByOne, state, rows, memo, prompt, names, false);
-        WholeTransfer sendOneByOne(toOneByOne, state, rows, memo, prompt, names, false);
+        Page page;
+        WholeTransfer receive = page.transfer(from);
+        WholeTransfer send = page.transfer(to);
+        WholeTransfer receiveOneByOne = page.transfer(fromOneByOne);
+        WholeTransfer sendOneByOne = page.transfer(toOneByOne);
         const QString backup = dir.filePath("allenroll.fpt");
 
         const auto bareSend = [&] {
@@ -215,7 +220,7 @@ int main(int argc, char** argv) {
             ByteVector data = NewByteVector(6);
             to.connection().SetDeviceData(16, property, to.device(),
                                           TDeviceTools::ValueToBytes("1", 3));
-            for (const UserPtr& u : state.loadedUsers)
+            for (const UserPtr& u : page.state.loadedUsers)
                 to.connection().SetUserData(1, property, *u, data);
             to.connection().SetDeviceData(16, property, to.device(),
                                           TDeviceTools::ValueToBytes("0", 3));
