@@ -759,7 +759,7 @@ private:
         }
         qsizetype next = 0;
         qsizetype terminalsDone = 0;
-        bool stopped = false; // no terminal is started any more
+        bool stopped = false; // an error, or the end: no terminal is started any more
         std::atomic<qint64> personsDone{0};
 
         const auto work = [&] {
@@ -813,15 +813,15 @@ private:
                 QStringList lines;
                 qint64 done = 0;
                 {
+                    // Terminals are started in order: one not started when the run is cancelled
+                    // never will be, nor any after it.
                     std::unique_lock<std::mutex> lock(mutex);
-                    const auto skipped = [&] {
-                        return !turn.started && (stopped || progress_.cancelled());
-                    };
+                    const auto skipped = [&] { return !turn.started && progress_.cancelled(); };
                     changed.wait(
                         lock, [&] { return turn.lines.size() > shown || turn.done || skipped(); });
                     lines = turn.lines.mid(shown);
-                    more = !turn.done && !skipped();
                     cancelled_ = skipped();
+                    more = !turn.done && !cancelled_;
                     error = turn.error;
                     done = listed ? personsDone.load() : terminalsDone;
                 }

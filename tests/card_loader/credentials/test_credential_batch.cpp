@@ -112,8 +112,9 @@ struct Run {
 
 // The run over the emulated terminals, one per row by its kod; a kod without one cannot be
 // reached.
+// progress (when given) is cancelled as the link to terminal 1 is opened.
 Run run(Op op, const QVector<TerminalValues>& terminals, std::map<QString, EmulatorLink*> links,
-        int parallel, QStringList* requests = nullptr) {
+        int parallel, QStringList* requests = nullptr, Progress* progress = nullptr) {
     CredentialRequest request;
     request.terminals = terminals;
     request.persons = people();
@@ -129,6 +130,8 @@ Run run(Op op, const QVector<TerminalValues>& terminals, std::map<QString, Emula
     QMutex mutex;
     devices.openLink = [&](const TerminalValues& t) -> std::unique_ptr<Transport> {
         const QMutexLocker lock(&mutex);
+        if (progress && t.kod == QLatin1String("1"))
+            progress->cancel();
         const auto link = links.find(t.kod);
         if (link == links.end())
             throw DeviceError(DeviceError::Kind::Io, QStringLiteral("unreachable"));
@@ -138,12 +141,12 @@ Run run(Op op, const QVector<TerminalValues>& terminals, std::map<QString, Emula
     };
     ScriptedPrompt prompt(QStringLiteral("cardpush"));
     LineCollector memo;
-    NullProgress progress;
+    NullProgress quiet;
+    Progress& shown = progress ? *progress : quiet;
     Run r;
-    r.outcome =
-        op == Op::Upload
-            ? uploadCredentials(request, devices, prompt, memo, progress, &r.failedTerminals)
-            : removeCredentials(request, devices, prompt, memo, progress, &r.failedTerminals);
+    r.outcome = op == Op::Upload
+                    ? uploadCredentials(request, devices, prompt, memo, shown, &r.failedTerminals)
+                    : removeCredentials(request, devices, prompt, memo, shown, &r.failedTerminals);
     // The connection time in a label varies.
     static const QRegularExpression stamp(QStringLiteral(" Terminale bağlandı\\..+(?= yazma)"));
     for (QString line : memo.lines())
@@ -325,6 +328,32 @@ private Q_SLOTS:
         QCOMPARE(atOnce.failedTerminals, oneByOne.failedTerminals);
         QCOMPARE(oneByOne.failedTerminals, 1);
         QVERIFY(oneByOne.lines.size() > 3 * People);
+    }
+
+    // Stopped while the first two of five terminals are served at once: they are given back,
+    // the others are not touched, and the run says it was cancelled.
+    void terminalsAtOnceStop() {
+        NullProgress progress;
+        std::map<QString, EmulatorLink> emulators;
+        std::map<QString, EmulatorLink*> links;
+        QVector<TerminalValues> terminals;
+        for (const char* kod : {"1", "2", "3", "4", "5"}) {
+            EmulatorOptions options;
+            options.family = QStringLiteral("control");
+            options.arguments = QStringList{"--latency", "10"};
+            QVERIFY(emulators[kod].start(EmulatorProcess::defaultState(), options));
+            links[kod] = &emulators[kod];
+            terminals.append(terminal(kod, kSelvanoNorvi));
+        }
+        const Run r = run(Op::Upload, terminals, links, 2, nullptr, &progress);
+        QCOMPARE(r.outcome, RunOutcome::Cancelled);
+        for (auto& [kod, emulator] : emulators) {
+            emulator.stop();
+            const QJsonObject state = emulator.state();
+            QVERIFY2(!state["write_mode"].toBool(), qPrintable(kod));
+            if (kod != "1" && kod != "2")
+                QVERIFY2(state["credentials"].toArray().isEmpty(), qPrintable(kod));
+        }
     }
 
     // The window serves its chosen terminals at once up to [Options] paralelTerminal.
