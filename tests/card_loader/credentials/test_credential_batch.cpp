@@ -290,6 +290,38 @@ private Q_SLOTS:
         QCOMPARE(requests, (QStringList{"C1", "C2:0", "C3", "C3", "C3", "C3", "C2:1", "C5"}));
     }
 
+    // Closing sends a switch back only when the control left the terminal in write mode.
+    void closingSendsWhatIsHeld_data() {
+        QTest::addColumn<QStringList>("refused");
+        QTest::addColumn<QString>("calls"); // before closing: E enter write mode, N normal
+        QTest::addColumn<QStringList>("requests");
+        QTest::newRow("nothing held") << QStringList{} << "" << QStringList{"C1", "C5"};
+        QTest::newRow("in write mode")
+            << QStringList{} << "E" << QStringList{"C1", "C2:0", "C2:1", "C5"};
+        QTest::newRow("switch back held")
+            << QStringList{} << "EN" << QStringList{"C1", "C2:0", "C2:1", "C5"};
+        QTest::newRow("write mode refused")
+            << QStringList{"--refuse", "set_enabled:0"} << "E" << QStringList{"C1", "C2:0", "C5"};
+    }
+    void closingSendsWhatIsHeld() {
+        QFETCH(QStringList, refused);
+        QFETCH(QString, calls);
+        QFETCH(QStringList, requests);
+        EmulatorLink emulator;
+        EmulatorOptions options;
+        options.family = QStringLiteral("control");
+        options.arguments = refused;
+        QVERIFY2(emulator.start(EmulatorProcess::defaultState(), options),
+                 qPrintable(emulator.errorText()));
+        QStringList sent;
+        TNorviControl control;
+        QVERIFY(control.OpenLink(1, std::make_unique<Recording>(emulator.connect(), sent), 0));
+        for (const QChar call : calls)
+            control.SetDeviceEnabled(1, call == 'E' ? 0 : 1);
+        control.CloseLink();
+        QCOMPARE(sent, requests);
+    }
+
     // Terminals served at once log what one after the other logs, line for line, and fail
     // alike.
     void terminalsAtOnceLogAsOneAfterTheOther_data() {
