@@ -146,7 +146,7 @@ void FramedLink::pipeline(std::uint32_t device, const NextRequest& next, const A
     end_ = 0;
     start_ = 0;
     std::deque<InFlight> inFlight;
-    std::exception_ptr stopped;           // what next() threw
+    std::exception_ptr stopped;           // what next() or answered() threw
     std::optional<DeviceError> unwritten; // the link broke while requests went out
     bool more = true;
     ByteVector out;
@@ -194,7 +194,14 @@ void FramedLink::pipeline(std::uint32_t device, const NextRequest& next, const A
             do {
                 Answer answer = gather(inFlight.front(), device);
                 inFlight.pop_front();
-                answered(std::move(answer));
+                if (stopped)
+                    continue;
+                try {
+                    answered(std::move(answer));
+                } catch (...) {
+                    // The answers still on their way are taken, so the link stays in step.
+                    stopped = std::current_exception();
+                }
             } while (!inFlight.empty() && frameWaiting());
         }
     } catch (...) {

@@ -65,9 +65,9 @@ public:
     // in the order of the requests.
     // A link that breaks, times out or brings a damaged or foreign answer is closed and throws
     // DeviceError once every answer that arrived before has gone to answered(): the requests
-    // not answered were sent or not, but none is known to be done. What next() throws is
-    // thrown once the requests already sent are answered; what answered() throws closes the
-    // link.
+    // not answered were sent or not, but none is known to be done. What next() or answered()
+    // throws is thrown once the requests already sent are answered (the answers after it are
+    // not handed over): the link stays in step and open.
     struct Request {
         std::uint8_t command = 0;
         ByteVector payload;

@@ -52,7 +52,8 @@ public:
     // Nothing switches write mode per item: the caller asks for it once around the run.
     // Without a link every item fails with code 20 at once; a link lost in the middle fails
     // the first item not answered with 22 and every later one with 20, as single calls would.
-    // What next() throws is thrown once the items already sent are answered and handed over.
+    // What next() or answered() throws is thrown once the items already sent are answered
+    // (none is handed over after it); the link stays open.
     void WriteEnrollments(
         qint32 machineNumber,
         const std::function<NextItem(std::size_t inFlight, control::WriteRequest& request)>& next,

@@ -175,31 +175,17 @@ void TDeviceConnection::GetUserDataPipelined(
     int code, const ByteVector& extraProperty,
     const std::function<NextItem(std::size_t, const IUserExt*&)>& next,
     const std::function<void(std::size_t, IUserExt*)>& answered) {
-    // A user that cannot be read ends the run, as a single read would, but only once the
-    // answers still on their way have come: the link stays in step.
-    std::exception_ptr unreadable;
-    const auto request = Impl::userRequests(code, extraProperty, next);
-    impl_->pipeline(
-        frame::GetUserData,
-        [&](std::size_t inFlight, ByteVector& payload) {
-            return unreadable ? NextItem::End : request(inFlight, payload);
-        },
-        [&](std::size_t index, FramedLink::Answer&& answer) {
-            if (unreadable)
-                return;
-            if (answer.status != frame::Ok) {
-                answered(index, nullptr);
-                return;
-            }
-            try {
-                IUserExt user = wire::decodeUser(answer.payload);
-                answered(index, &user);
-            } catch (const DeviceError&) {
-                unreadable = std::current_exception();
-            }
-        });
-    if (unreadable)
-        std::rethrow_exception(unreadable);
+    impl_->pipeline(frame::GetUserData, Impl::userRequests(code, extraProperty, next),
+                    [&](std::size_t index, FramedLink::Answer&& answer) {
+                        if (answer.status != frame::Ok) {
+                            answered(index, nullptr);
+                            return;
+                        }
+                        // Decoded whole before the caller sees it; a user that cannot be read
+                        // ends the run once the answers on their way are in.
+                        IUserExt user = wire::decodeUser(answer.payload);
+                        answered(index, &user);
+                    });
 }
 
 void TDeviceConnection::SetDeviceDataPipelined(

@@ -116,8 +116,9 @@ public:
     // answered(index, ...) follows for each item sent, in order, with what the single call
     // would give. A broken link, time-out or malformed answer closes the link and throws
     // DeviceError once every item answered before it was handed to answered(): the items not
-    // handed over were not answered, and nothing is known of them. What next() throws is
-    // thrown once the items already sent are answered and handed over.
+    // handed over were not answered, and nothing is known of them. What next() or answered()
+    // throws is thrown once the items already sent are answered (none is handed over after
+    // it); the link stays open.
     //
     // User-data writes, each with its user as SetUserData would send it.
     void SetUserDataPipelined(
