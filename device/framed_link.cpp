@@ -147,6 +147,7 @@ void FramedLink::pipeline(std::uint32_t device, const NextRequest& next, const A
     start_ = 0;
     std::deque<InFlight> inFlight;
     std::exception_ptr stopped;           // what next() or answered() threw
+    bool handedOver = true;               // answers go to answered() until it throws
     std::optional<DeviceError> unwritten; // the link broke while requests went out
     bool more = true;
     ByteVector out;
@@ -194,13 +195,15 @@ void FramedLink::pipeline(std::uint32_t device, const NextRequest& next, const A
             do {
                 Answer answer = gather(inFlight.front(), device);
                 inFlight.pop_front();
-                if (stopped)
+                if (!handedOver)
                     continue;
                 try {
                     answered(std::move(answer));
                 } catch (...) {
                     // The answers still on their way are taken, so the link stays in step.
-                    stopped = std::current_exception();
+                    if (!stopped)
+                        stopped = std::current_exception();
+                    handedOver = false;
                 }
             } while (!inFlight.empty() && frameWaiting());
         }

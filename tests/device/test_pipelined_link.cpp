@@ -300,6 +300,55 @@ private Q_SLOTS:
         }
     }
 
+    // What the caller throws while items go out comes once the items in flight are answered:
+    // those sent before a throw of next() are handed over, none after a throw of answered(),
+    // and the link stays open.
+    void aThrowWaitsForTheItemsInFlight_data() {
+        QTest::addColumn<bool>("inNext");
+        QTest::addColumn<QString>("handedOver");
+        QTest::newRow("next throws at the third") << true << "++";
+        QTest::newRow("answered throws at the second") << false << "+";
+    }
+    void aThrowWaitsForTheItemsInFlight() {
+        QFETCH(bool, inNext);
+        QFETCH(QString, handedOver);
+        EmulatorLink emulator;
+        QVERIFY2(emulator.start(startState(Op::DetailReads), {"sdk", false, {"--latency", "10"}}),
+                 qPrintable(emulator.errorText()));
+        IDevice device = memoryDevice();
+        device.PipelineWindow = Window;
+        TDeviceConnection c;
+        QVERIFY(c.OpenConnection(device, emulator.connect()) > 0);
+        IUserExt user; // its name goes to user 1
+        user.EnrollNumber = QStringLiteral("1");
+        user.UserName = QStringLiteral("YENİ");
+        int sent = 0;
+        QString results;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 c.SetUserDataPipelined(
+                                     user_data::Name, NewByteVector(2),
+                                     [&](std::size_t, const IUserExt*& request) {
+                                         if (inNext && sent == 2)
+                                             throw std::runtime_error("no more");
+                                         ++sent;
+                                         request = &user;
+                                         return sent <= Items ? NextItem::Send : NextItem::End;
+                                     },
+                                     [&](std::size_t, bool ok) {
+                                         results += ok ? '+' : '-';
+                                         if (!inNext && results.size() == 1)
+                                             throw std::runtime_error("enough");
+                                     }));
+        QCOMPARE(results, handedOver);
+        QVERIFY(c.IsOpen());
+        ByteVector property = NewByteVector(2);
+        ByteVector data;
+        IUserExt read;
+        read.EnrollNumber = QStringLiteral("1");
+        QVERIFY(c.GetUserData(user_data::Name, property, read, data));
+        QCOMPARE(read.UserName, QStringLiteral("YENİ"));
+    }
+
     // A terminal stops reading while its answers are not taken; a client sending many large
     // requests reads them meanwhile, so neither waits for the other for ever.
     void aTerminalThatStopsReadingIsNotWaitedFor() {
