@@ -50,8 +50,8 @@ int credentialCommand(bool upload, const QStringList& arguments, const QString& 
         bool isNumber = false;
         request.parallel = parser.value(parallel).toInt(&isNumber);
         if (!isNumber || request.parallel < 1 || request.parallel > MaxParallelTerminals)
-            return usageError(QStringLiteral("--parallel takes a number from 1 to %1")
-                                  .arg(MaxParallelTerminals));
+            return usageError(
+                QStringLiteral("--parallel takes a number from 1 to %1").arg(MaxParallelTerminals));
     }
 
     PersonnelFilter filter;
