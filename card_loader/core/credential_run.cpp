@@ -1,6 +1,7 @@
 #include "credential_run.h"
 
 #include "control_codec.h"
+#include "credential_check.h"
 #include "device_session.h"
 #include "ini_file.h"
 #include "prompt.h"
@@ -9,6 +10,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QVariant>
@@ -29,9 +31,10 @@ CredentialPerson CredentialPerson::fromRecord(const QSqlRecord& r) {
 
 namespace {
 
-// A model fetches lazily; a run needs all of it.
+// A model fetches lazily; a run needs all of it. A model whose query never ran has nothing
+// to fetch, though it says it has.
 void fetchAll(QSqlQueryModel& model) {
-    while (model.canFetchMore())
+    while (model.query().isActive() && model.canFetchMore())
         model.fetchMore();
 }
 
@@ -133,6 +136,9 @@ public:
         }
         return nullptr;
     }
+
+    // Whether the run was cancelled before every person was taken.
+    bool cutShort() const { return at_ < persons_.size(); }
 
     // The person the next answer belongs to: the first one sent and not answered.
     const CredentialPerson& unanswered() const { return *firstUnanswered()->person; }
@@ -532,6 +538,7 @@ public:
             } else {
                 feed.next(); // a type neither family has: the lines of empty credentials only
             }
+            cancelled_ = feed.cutShort();
             disconnect();
         });
     }
@@ -553,12 +560,16 @@ public:
                     terminal_->removeAll(feed);
                 else
                     feed.next();
+                cancelled_ = feed.cutShort();
             }
             if (terminal_)
                 terminal_->endWriting();
             disconnect();
         });
     }
+
+    // Whether the cancel flag stopped the people of a listed run before the last.
+    bool cancelled() const { return cancelled_; }
 
 private:
     template <typename Body> bool run(const TerminalValues& row, Body body) {
@@ -657,35 +668,8 @@ private:
     std::unique_ptr<CredentialTerminal> terminal_;
     QString label_;
     bool failed_ = false;
+    bool cancelled_ = false;
 };
-
-// Whether every text the run turns into a number can be turned: a run that would stop on one
-// goes one terminal after the other, so that it stops where and as that run stops. Checks more
-// than the run converts, never less.
-bool conversionsHold(const CredentialRequest& request) {
-    try {
-        for (const TerminalValues& terminal : request.terminals) {
-            wholeNumber(terminal.deviceNum);
-            if (terminal.cihaztipi == kSelvanoNorvi || terminal.cihaztipi == kSelvanoR)
-                wholeNumber(terminal.port);
-            if (terminal.cihaztipi == kSelvanoNorvi)
-                wholeNumber(terminal.commPassword);
-        }
-        for (const CredentialPerson& person : request.persons) {
-            wholeNumber(person.kartno);
-            wholeNumber(person.kartno.trimmed());
-            const QString credential = credentialOf(request.kind, person);
-            if (credential.isEmpty())
-                continue;
-            wholeNumber(credential);
-            if (request.kind == CredentialKind::Password && !control::passwordValue(credential))
-                return false;
-        }
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
-}
 
 class CredentialRun {
 public:
@@ -706,7 +690,9 @@ private:
     void forEachTerminal(bool upload) {
         const int parallel = std::min<int>(std::clamp(request_.parallel, 1, MaxParallelTerminals),
                                            static_cast<int>(request_.terminals.size()));
-        if (parallel > 1 && conversionsHold(request_))
+        // The run starts only when nothing on its way stops it (credential_check.h), so
+        // terminals served at once meet what they would one after the other.
+        if (parallel > 1)
             inParallel(upload, parallel);
         else
             inTurn(upload);
@@ -725,6 +711,7 @@ private:
                               [&] { reportProgress(i * perTerminal() + ++person); });
             if (upload ? turn.upload(terminals[i]) : turn.remove(terminals[i]))
                 ++failedTerminals_;
+            cancelled_ = cancelled_ || turn.cancelled(); // also when this was the last terminal
             reportProgress((i + 1) * perTerminal());
         }
     }
@@ -743,6 +730,7 @@ private:
             bool started = false;
             bool done = false;
             bool failed = false;
+            bool cancelled = false; // its people stopped before the last
             std::exception_ptr error;
             void clear() override {}
             void addLine(const QString& line) override {
@@ -783,16 +771,19 @@ private:
                                       enrollData,        devices_.timeoutMs,
                                       devices_.openLink, devices_.pipelineWindow};
                 bool failed = false;
+                bool cancelled = false;
                 std::exception_ptr error;
                 try {
                     TerminalTurn run(request_, own, turn, progress_, [&] { ++personsDone; });
                     const TerminalValues& row = request_.terminals[index];
                     failed = upload ? run.upload(row) : run.remove(row);
+                    cancelled = run.cancelled();
                 } catch (...) {
                     error = std::current_exception();
                 }
                 lock.lock();
                 turn.failed = failed;
+                turn.cancelled = cancelled;
                 turn.error = error;
                 turn.done = true;
                 ++terminalsDone;
@@ -806,7 +797,8 @@ private:
 
         const bool listed = request_.scope == PersonScope::Listed;
         std::exception_ptr error;
-        for (qsizetype i = 0; i < count && !error && !cancelled_; ++i) {
+        bool skipped = false; // a terminal not started for the cancel, nor any after it
+        for (qsizetype i = 0; i < count && !error && !skipped; ++i) {
             Turn& turn = turns[static_cast<std::size_t>(i)];
             qsizetype shown = 0;
             for (bool more = true; more;) {
@@ -816,12 +808,13 @@ private:
                     // Terminals are started in order: one not started when the run is cancelled
                     // never will be, nor any after it.
                     std::unique_lock<std::mutex> lock(mutex);
-                    const auto skipped = [&] { return !turn.started && progress_.cancelled(); };
-                    changed.wait(
-                        lock, [&] { return turn.lines.size() > shown || turn.done || skipped(); });
+                    const auto notStarted = [&] { return !turn.started && progress_.cancelled(); };
+                    changed.wait(lock, [&] {
+                        return turn.lines.size() > shown || turn.done || notStarted();
+                    });
                     lines = turn.lines.mid(shown);
-                    cancelled_ = skipped();
-                    more = !turn.done && !cancelled_;
+                    skipped = notStarted();
+                    more = !turn.done && !skipped;
                     error = turn.error;
                     done = listed ? personsDone.load() : terminalsDone;
                 }
@@ -831,6 +824,7 @@ private:
                 reportProgress(done);
             }
             failedTerminals_ += turn.failed ? 1 : 0;
+            cancelled_ = cancelled_ || skipped || turn.cancelled;
         }
         {
             const std::lock_guard<std::mutex> lock(mutex);
@@ -883,6 +877,8 @@ RunOutcome runReportingErrors(CredentialRun& run, Prompt& prompt, LineSink& memo
 RunOutcome uploadCredentials(const CredentialRequest& request, CredentialDevices& devices,
                              Prompt& prompt, LineSink& memo, Progress& progress,
                              int* failedTerminals) {
+    if (refuseCredentialRun(request, CredentialOperation::Upload, prompt, memo))
+        return RunOutcome::Stopped;
     CredentialRun run(request, devices, memo, progress);
     return runReportingErrors(run, prompt, memo, failedTerminals, [&run] { run.upload(); });
 }
@@ -890,6 +886,8 @@ RunOutcome uploadCredentials(const CredentialRequest& request, CredentialDevices
 RunOutcome removeCredentials(const CredentialRequest& request, CredentialDevices& devices,
                              Prompt& prompt, LineSink& memo, Progress& progress,
                              int* failedTerminals) {
+    if (refuseCredentialRun(request, CredentialOperation::Remove, prompt, memo))
+        return RunOutcome::Stopped;
     CredentialRun run(request, devices, memo, progress);
     return runReportingErrors(run, prompt, memo, failedTerminals, [&run] { run.remove(); });
 }
