@@ -845,8 +845,7 @@ void TestCardpushWindows::stoppingARun() {
     QVERIFY(!norvi.state()["write_mode"].toBool());
     const qsizetype written = norviCredentials(norvi).size();
     // The terminal after the silent one is served at the same time.
-    QVERIFY2(written < 1000 && (silentFirst || written >= 1),
-             qPrintable(QString::number(written)));
+    QVERIFY2(written < 1000 && (silentFirst || written >= 1), qPrintable(QString::number(written)));
     QVERIFY2(w.Memo5->toPlainText().endsWith(
                  "\nİşlem durduruldu: sonraki personele ve terminallere dokunulmadı."),
              qPrintable(w.Memo5->toPlainText()));
