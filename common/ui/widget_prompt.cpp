@@ -26,9 +26,19 @@ const QString kWarningCaption = QStringLiteral("UYARI");
 constexpr int kTitleBarControls = 140;
 
 // A message box at least as wide as its caption, which a window manager would otherwise cut.
-QMessageBox::StandardButton showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                    const QString& text, QMessageBox::StandardButtons buttons) {
+// With a default button, the box answers only a deliberate press: the buttons lose their
+// mnemonics, which QMessageBox takes from a bare letter typed while it is up.
+QMessageBox::StandardButton
+showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+        QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
     QMessageBox box(icon, title, text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton) {
+        box.setDefaultButton(defaultButton);
+        box.setEscapeButton(defaultButton);
+        for (QAbstractButton* button : box.buttons())
+            button->setText(button->text().remove(QLatin1Char('&')));
+    }
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
         const int width = box.fontMetrics().horizontalAdvance(title) + kTitleBarControls;
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
@@ -79,9 +89,10 @@ void WidgetPrompt::warning(const QString& text) {
 
 bool WidgetPrompt::confirm(const QString& text) {
     bool yes = false;
+    // Questions delete or overwrite: "Hayır" unless the user chooses "Evet".
     runOnUiThread([&] {
         yes = showBox(boxParent(), QMessageBox::Question, kWarningCaption, text,
-                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
     });
     return yes;
 }

@@ -5,12 +5,8 @@
 #include "log_database.h"
 #include "run_log.h"
 #include "shoot.h"
-#include "tenrollform.h"
 #include "terminal_registry.h"
-#include "tfrmdm.h"
-#include "tfrmgiris.h"
-#include "tfrmyeni.h"
-#include "tfrmzil.h"
+#include "window_set.h"
 
 #include <QLabel>
 #include <QTabWidget>
@@ -81,20 +77,18 @@ bool selvanorWindows(const QString& folder, const QString& out) {
     }
     sampleRunLog(folder);
     ConsolePrompt prompt;
-    TfrmDM dm(folder);
-    Tfrmgiris main(dm, prompt, folder);
-    main.FormCreate();
-    Tfrmyeni editor(main);
-    TEnrollForm enrollForm(main);
-    Tfrmzil bellForm(main);
-    main.setWindows(&editor, &enrollForm, &bellForm);
+    WindowSet windows(folder, prompt);
+    Tfrmgiris& main = windows.main;
+    Tfrmyeni& editor = windows.editor;
+    TEnrollForm& enrollForm = windows.enrollForm;
+    Tfrmzil& bellForm = windows.bellForm;
     // The folder an installed program works in, not this run's temporary one.
     main.folderLabel->setText(QStringLiteral("/home/kullanici/.local/share/selvanor/"));
 
     bool ok = shoot(main, out + QStringLiteral("/selvanor-standart.png"));
     main.PageControl1->setCurrentIndex(1);
     ok = shoot(main, out + QStringLiteral("/selvanor-toplu.png")) && ok;
-    main.PageControl1->setCurrentWidget(main.runLogView);
+    main.PageControl1->setCurrentWidget(main.runLogPage);
     ok = shoot(main, out + QStringLiteral("/selvanor-son-aktarimlar.png")) && ok;
     main.PageControl1->setCurrentIndex(0);
     editor.prepareNew();

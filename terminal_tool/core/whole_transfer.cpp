@@ -16,6 +16,14 @@ QString yesNo(bool value) {
     return value ? QStringLiteral("Y") : QStringLiteral("N");
 }
 
+// "4 (Ayşe Kaya)": a user as the messages name it, escaped as it came from a file.
+QString userText(const IUserExt& user) {
+    const QString number = escapeControlCharacters(user.EnrollNumber);
+    return user.UserName.isEmpty()
+               ? number
+               : QStringLiteral("%1 (%2)").arg(number, escapeControlCharacters(user.UserName));
+}
+
 } // namespace
 
 EnrollRowFiller::EnrollRowFiller(EnrollRowView& rows, LineSink& memo1, const PdksSettings* names)
@@ -166,8 +174,10 @@ bool WholeTransfer::writeTickedRows() {
     ByteVector extraProperty = NewByteVector(2);
     ByteVector extraData = NewByteVector(6);
     return runWithDeviceWork(session_, extraProperty, prompt_, [&] {
-        // Every refused write counts: the closing message means that all of them went through.
-        bool allWritten = true;
+        // Every refused write counts: the closing message tells how many went through and
+        // which users did not.
+        int written = 0;
+        QStringList refused;
         for (int row = 0; row < rows_.rowCount(); ++row) {
             if (!rows_.isTicked(row))
                 continue;
@@ -177,15 +187,23 @@ bool WholeTransfer::writeTickedRows() {
                     continue;
                 if (!session_.connection().SetUserData(user_data::WholeUser, extraProperty, *user,
                                                        extraData)) {
-                    prompt_.message(QStringLiteral("set all enroll data fail"));
-                    allWritten = false;
+                    refused << userText(*user);
+                    prompt_.message(QStringLiteral("set all enroll data fail: kullanıcı %1")
+                                        .arg(refused.last()));
                     break;
                 }
+                ++written;
             }
         }
-        if (allWritten)
+        if (refused.isEmpty())
             prompt_.message(QStringLiteral("Tüm data cihaza yüklendi..."));
-        return allWritten;
+        else
+            prompt_.message(QStringLiteral("%1 kullanıcı cihaza yazıldı; yazılamayan %2 "
+                                           "kullanıcı: %3.")
+                                .arg(written)
+                                .arg(refused.size())
+                                .arg(refused.join(QStringLiteral(", "))));
+        return refused.isEmpty();
     });
 }
 

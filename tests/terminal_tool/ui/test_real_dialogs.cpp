@@ -6,13 +6,9 @@
 #include "app_shell.h"
 #include "device_error.h"
 #include "modal_answerer.h"
-#include "tenrollform.h"
 #include "terminal_registry.h"
-#include "tfrmdm.h"
-#include "tfrmgiris.h"
-#include "tfrmyeni.h"
-#include "tfrmzil.h"
 #include "widget_prompt.h"
+#include "window_set.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -60,8 +56,8 @@ struct Program {
     QString folder = dir.path() + QLatin1Char('/');
     EmulatorProcess emulator;
     WidgetPrompt prompt{nullptr, Tfrmgiris::title()};
-    std::unique_ptr<TfrmDM> dm;
-    std::unique_ptr<Tfrmgiris> main;
+    std::unique_ptr<WindowSet> set;
+    Tfrmgiris* main = nullptr;
     Tfrmyeni* editor = nullptr;
     TEnrollForm* enrollForm = nullptr;
     Tfrmzil* bellForm = nullptr;
@@ -72,13 +68,11 @@ struct Program {
         if (!TerminalRegistry::createStore(folder, nullptr) || !emulator.start(state, options))
             return false;
         TerminalRegistry(folder + QStringLiteral("Data.db")).insert(emulatorRow(emulator));
-        dm = std::make_unique<TfrmDM>(folder);
-        main = std::make_unique<Tfrmgiris>(*dm, prompt, folder);
-        main->FormCreate();
-        editor = new Tfrmyeni(*main);
-        enrollForm = new TEnrollForm(*main);
-        bellForm = new Tfrmzil(*main);
-        main->setWindows(editor, enrollForm, bellForm);
+        set = std::make_unique<WindowSet>(folder, prompt);
+        main = &set->main;
+        editor = &set->editor;
+        enrollForm = &set->enrollForm;
+        bellForm = &set->bellForm;
         answerer.leaveOpen(editor);
         answerer.leaveOpen(enrollForm);
         answerer.leaveOpen(bellForm);
@@ -115,6 +109,23 @@ struct Program {
     }
     QRect mainPlace;
 };
+
+// Answers a question as a user: 0 Enter, 1 "e" typed (as into another field) and then Enter,
+// 2 a click on "Evet". True when the typed letter pressed a button.
+bool answerQuestion(QDialog* dialog, int answer) {
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    bool letterAnswered = false;
+    if (answer == 1) {
+        QTest::keyClick(box, Qt::Key_E);
+        for (const QAbstractButton* b : box->buttons())
+            letterAnswered = letterAnswered || b->isDown() || !box->isVisible();
+    }
+    if (answer == 2)
+        box->button(QMessageBox::Yes)->click();
+    else if (box->isVisible())
+        QTest::keyClick(box, Qt::Key_Return);
+    return letterAnswered;
+}
 
 bool settle(const TEnrollForm& form) {
     return QTest::qWaitFor([&] { return !form.isBusy(); }, 20000);
@@ -213,8 +224,9 @@ private Q_SLOTS:
             QCOMPARE(form->lvRecord->topLevelItemCount(), kUsers.size());
     }
 
-    // One refused write in the middle: its message is pressed, the later users are written and
-    // the terminal is idle again.
+    // One refused write in the middle, once the question is answered: its message names the
+    // user and is pressed, the later users are written, one closing message tells what was
+    // and was not written, and the terminal is idle again.
     void sendAllWithRefusedWrite() {
         Program p;
         QVERIFY(p.start(stateWith({}),
@@ -226,13 +238,24 @@ private Q_SLOTS:
             u->Enrolls.front().EnrollNumber = number;
             users.push_back(u);
         }
+        users[1]->UserName = "Dört";
         QVERIFY(CoEnrollFile()->SaveAllEnrolls(p.folder + "allenroll.fpt", users));
+        p.answerer.press(QMessageBox::Yes);
         p.inWindow(p.main->BitBtn10, p.enrollForm, [&] {
             p.enrollForm->btnSetAllEnrollData->click();
             QVERIFY(settle(*p.enrollForm));
         });
         QVERIFY(p.stillRunning());
-        QCOMPARE(p.answerer.seen(), QStringList{Tfrmgiris::title() + ": set all enroll data fail"});
+        QCOMPARE(p.answerer.seen(),
+                 QStringList({
+                     "UYARI: allenroll.fpt dosyasındaki kullanıcılar \"Merkez\" "
+                     "terminaline yazılacak; terminaldeki aynı numaralı kullanıcıların "
+                     "parmak izi, kart ve şifreleri dosyadakilerle değişecek. Devam "
+                     "edilsin mi?",
+                     Tfrmgiris::title() + ": set all enroll data fail: kullanıcı 4 (Dört)",
+                     Tfrmgiris::title() + ": 2 kullanıcı cihaza yazıldı; yazılamayan 1 "
+                                          "kullanıcı: 4 (Dört).",
+                 }));
         const QJsonObject after = p.emulator.state();
         QVERIFY(!userIn(after, "3").isEmpty());
         QVERIFY(userIn(after, "4").isEmpty());
@@ -240,33 +263,55 @@ private Q_SLOTS:
         QCOMPARE(after.value("comm_status").toInt(), 0);
     }
 
-    // User number 0 names every user: the question says how many, and No keeps them all.
-    void deleteUserZero_data() {
-        QTest::addColumn<bool>("yes");
+    // Every question that deletes or overwrites answers "Hayır" unless "Evet" is pressed: its
+    // default button (Enter), and a bare letter typed while it is up answers nothing. User
+    // number 0 names every user, and the question says how many.
+    void deleteUser_data() {
+        QTest::addColumn<QString>("userId");
+        QTest::addColumn<int>("answer"); // 0 Enter, 1 "e" then Enter, 2 "Evet" pressed
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("result"); // empty: none
         QTest::addColumn<int>("usersLeft");
-        QTest::newRow("answered No") << false << 3;
-        QTest::newRow("answered Yes") << true << 0;
+        const QString all = "Kullanıcı ID 0, terminaldeki TÜM kullanıcıları seçer: 3 kullanıcı "
+                            "parmak izi, kart ve şifreleriyle birlikte terminalden silinecek. "
+                            "Devam edilsin mi?";
+        const QString four = "Kullanıcı 4 parmak izi, kart ve şifreleriyle birlikte terminalden "
+                             "silinecek. Devam edilsin mi?";
+        QTest::newRow("0, Enter") << " 0 " << 0 << all << QString() << 3;
+        QTest::newRow("0, a letter typed") << " 0 " << 1 << all << QString() << 3;
+        QTest::newRow("0, Evet") << " 0 " << 2 << all
+                                 << "Terminaldeki tüm kullanıcılar (3 kullanıcı) silindi." << 0;
+        QTest::newRow("4, a letter typed") << "4" << 1 << four << QString() << 3;
+        QTest::newRow("4, Evet") << "4" << 2 << four << "Clear one user: Success" << 2;
     }
-    void deleteUserZero() {
-        QFETCH(bool, yes);
+    void deleteUser() {
+        QFETCH(QString, userId);
+        QFETCH(int, answer);
+        QFETCH(QString, question);
+        QFETCH(QString, result);
         QFETCH(int, usersLeft);
         Program p;
         QVERIFY(p.start(stateWith(kUsers)));
-        p.answerer.press(yes ? QMessageBox::Yes : QMessageBox::No);
-        p.enrollForm->edtDN->setText(" 0 ");
+        bool letterAnswered = false;
+        p.answerer.handle(
+            [&](QDialog* dialog) { letterAnswered = answerQuestion(dialog, answer); });
+        p.enrollForm->edtDN->setText(userId);
+        QStringList questions;
+        p.answerer.beforeAnswer([&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                questions << box->text();
+        });
         p.inWindow(p.main->BitBtn10, p.enrollForm, [&] {
             p.enrollForm->PageControl1->setCurrentIndex(1);
             p.enrollForm->btnClearUser->click();
             QVERIFY(settle(*p.enrollForm));
         });
         QVERIFY(p.stillRunning());
-        QStringList expected{"UYARI: Kullanıcı ID 0, terminaldeki TÜM kullanıcıları seçer: 3 "
-                             "kullanıcı parmak izi, kart ve şifreleriyle birlikte terminalden "
-                             "silinecek. Devam edilsin mi?"};
-        if (yes)
-            expected << Tfrmgiris::title() +
-                            ": Terminaldeki tüm kullanıcılar (3 kullanıcı) silindi.";
-        QCOMPARE(p.answerer.seen(), expected);
+        QCOMPARE(questions.value(0), question);
+        QVERIFY(!letterAnswered);
+        QCOMPARE(p.answerer.seen().size(), result.isEmpty() ? 1 : 2);
+        if (!result.isEmpty())
+            QCOMPARE(p.answerer.seen().last(), Tfrmgiris::title() + ": " + result);
         QCOMPARE(p.emulator.state().value("users").toArray().size(), usersLeft);
     }
 

@@ -6,12 +6,8 @@
 
 #include "app_shell.h"
 #include "scripted_prompt.h"
-#include "tenrollform.h"
 #include "terminal_registry.h"
-#include "tfrmdm.h"
-#include "tfrmgiris.h"
-#include "tfrmyeni.h"
-#include "tfrmzil.h"
+#include "window_set.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -109,21 +105,19 @@ struct Windows {
     QTemporaryDir dir;
     QString folder = dir.path() + QLatin1Char('/');
     ScriptedPrompt prompt;
-    std::unique_ptr<TfrmDM> dm;
-    std::unique_ptr<Tfrmgiris> main;
+    std::unique_ptr<WindowSet> set;
+    Tfrmgiris* main = nullptr;
     Tfrmyeni* editor = nullptr;
     TEnrollForm* enrollForm = nullptr;
     Tfrmzil* bellForm = nullptr;
 
     Windows() {
         TerminalRegistry::createStore(folder, nullptr);
-        dm = std::make_unique<TfrmDM>(folder);
-        main = std::make_unique<Tfrmgiris>(*dm, prompt, folder);
-        main->FormCreate();
-        editor = new Tfrmyeni(*main);
-        enrollForm = new TEnrollForm(*main);
-        bellForm = new Tfrmzil(*main);
-        main->setWindows(editor, enrollForm, bellForm);
+        set = std::make_unique<WindowSet>(folder, prompt);
+        main = &set->main;
+        editor = &set->editor;
+        enrollForm = &set->enrollForm;
+        bellForm = &set->bellForm;
     }
 };
 
