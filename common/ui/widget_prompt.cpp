@@ -1,5 +1,7 @@
 #include "widget_prompt.h"
 
+#include "window_fit.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
@@ -22,8 +24,6 @@ void runOnUiThread(const std::function<void()>& fn) {
 
 namespace {
 const QString kWarningCaption = QStringLiteral("UYARI");
-// Room beside a caption for the title bar's icon and buttons.
-constexpr int kTitleBarControls = 140;
 
 // A message box at least as wide as its caption, which a window manager would otherwise cut.
 // With a default button, the box answers only a deliberate press: the buttons lose their
@@ -40,9 +40,9 @@ showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QSt
             button->setText(button->text().remove(QLatin1Char('&')));
     }
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-        const int width = box.fontMetrics().horizontalAdvance(title) + kTitleBarControls;
-        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
-                      grid->rowCount(), 0, 1, grid->columnCount());
+        grid->addItem(
+            new QSpacerItem(captionWidth(box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+            grid->rowCount(), 0, 1, grid->columnCount());
     }
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }

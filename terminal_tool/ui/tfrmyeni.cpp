@@ -8,7 +8,6 @@
 
 #include <QGroupBox>
 #include <QMenuBar>
-#include <QScreen>
 
 namespace {
 const QString kNew = QStringLiteral("yeni");
@@ -63,8 +62,7 @@ Tfrmyeni::Tfrmyeni(const WindowContext& context, QWidget* parent)
 
 void Tfrmyeni::showEvent(QShowEvent* event) {
     FormShow();
-    if (QScreen* s = parentWidget() ? parentWidget()->screen() : screen())
-        move(s->availableGeometry().center() - rect().center());
+    centreOnScreen(*this, parentWidget());
     QDialog::showEvent(event);
 }
 

@@ -2,15 +2,14 @@
 
 #include "device_work.h"
 #include "widget_prompt.h"
+#include "window_fit.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <memory>
 
 Tfrmzil::Tfrmzil(const WindowContext& context, QWidget* parent)
@@ -105,8 +104,7 @@ void Tfrmzil::closeEvent(QCloseEvent* event) {
 }
 
 void Tfrmzil::showEvent(QShowEvent* event) {
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(*this);
     QDialog::showEvent(event);
 }
 
