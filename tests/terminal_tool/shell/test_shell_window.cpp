@@ -219,6 +219,18 @@ private Q_SLOTS:
         QVERIFY(s.prompt.entries().isEmpty());
     }
 
+    // The list in the order a Turkish reader expects, not by the names' bytes.
+    void listInTurkishOrder() {
+        Shell s;
+        s.createStore();
+        s.seed({terminal("Yemekhane Önü"), terminal("Ölü Terminal"), terminal("İdari Bina"),
+                terminal("Işık Kapı"), terminal("Çıkış"), terminal("Cadde")});
+        s.start();
+        QCOMPARE(s.names(), (QStringList{"Cadde", "Çıkış", "Işık Kapı", "İdari Bina",
+                                         "Ölü Terminal", "Yemekhane Önü"}));
+        QCOMPARE(s.current(), QStringLiteral("Cadde"));
+    }
+
     void saveOptionsKeepsTheRestOfTheFile() {
         Shell s;
         s.createStore();
