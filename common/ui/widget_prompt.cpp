@@ -5,7 +5,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QIdentityProxyModel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -47,6 +49,33 @@ showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QSt
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 const QString kUnknownError = QStringLiteral("Bilinmeyen hata.");
+
+// The file dialog's list as a Turkish reader reads it. Qt names a folder's type in English
+// ("Folder", which its Turkish texts lack) and writes sizes and dates by the system's locale,
+// which is English under LANG=C, whatever the program's.
+class TurkishFileList : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex file = mapToSource(index);
+        const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+        switch (index.column()) {
+        case 1:
+            return files->isDir(file) ? QString() : turkish.formattedDataSize(files->size(file));
+        case 2:
+            return files->isDir(file) ? QStringLiteral("Klasör")
+                                      : QIdentityProxyModel::data(index, role);
+        case 3:
+            return turkish.toString(files->lastModified(file), QLocale::ShortFormat);
+        default:
+            return QIdentityProxyModel::data(index, role);
+        }
+    }
+};
 int backgroundWork = 0; // changed on the window thread only
 } // namespace
 
@@ -103,26 +132,32 @@ void WidgetPrompt::error(const QString& text) {
 }
 
 QString WidgetPrompt::openFileName(const QString& folder, const QString& filter) {
-    QString name;
-    runOnUiThread(
-        [&] { name = QFileDialog::getOpenFileName(boxParent(), QString(), folder, filter); });
-    return name;
+    return chooseFiles(QFileDialog::ExistingFile, folder, filter).value(0);
 }
 
 QStringList WidgetPrompt::openFileNames(const QString& folder, const QString& filter) {
-    QStringList names;
-    runOnUiThread(
-        [&] { names = QFileDialog::getOpenFileNames(boxParent(), QString(), folder, filter); });
-    return names;
+    return chooseFiles(QFileDialog::ExistingFiles, folder, filter);
 }
 
 QString WidgetPrompt::saveFileName(const QString& folder, const QString& proposedName,
                                    const QString& filter) {
-    QString name;
+    return chooseFiles(QFileDialog::AnyFile, folder + proposedName, filter).value(0);
+}
+
+QStringList WidgetPrompt::chooseFiles(int mode, const QString& start, const QString& filter) {
+    QStringList chosen;
     runOnUiThread([&] {
-        name = QFileDialog::getSaveFileName(boxParent(), QString(), folder + proposedName, filter);
+        // Qt's own dialog, whose texts are Turkish, with the file list in Turkish too.
+        QFileDialog dialog(boxParent(), QString(), start, filter);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setProxyModel(new TurkishFileList(&dialog));
+        dialog.setFileMode(static_cast<QFileDialog::FileMode>(mode));
+        if (mode == QFileDialog::AnyFile)
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+        if (dialog.exec() == QDialog::Accepted)
+            chosen = dialog.selectedFiles();
     });
-    return name;
+    return chosen;
 }
 
 MemoSink::MemoSink(QPlainTextEdit* memo) : memo_(memo) {}

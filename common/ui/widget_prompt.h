@@ -32,6 +32,9 @@ public:
 
 private:
     QWidget* boxParent() const;
+    // Shows the file dialog (mode: a QFileDialog::FileMode; AnyFile saves) starting at start;
+    // the files chosen, none when cancelled.
+    QStringList chooseFiles(int mode, const QString& start, const QString& filter);
 
     QPointer<QWidget> parent_;
     QString title_;

@@ -9,12 +9,16 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMap>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <QUrl>
 
 // Takes the addresses the program asks the desktop to open.
@@ -85,22 +89,44 @@ private Q_SLOTS:
         QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(userGuidePath())});
     }
 
-    // Qt's own file dialog, as the programs open it, speaks Turkish too.
+    // Qt's own file dialog, as the programs open it, speaks Turkish too: its buttons, and in its
+    // list a folder's type and a file's date, also when the system's language is not Turkish.
     void fileDialogIsTurkish() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("yedek_selvanor")));
+        const QDateTime modified(QDate(2026, 12, 14), QTime(9, 5));
+        {
+            QFile file(dir.filePath(QStringLiteral("veri.txt")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        }
         QWidget window;
         window.show();
         WidgetPrompt prompt(&window, QStringLiteral("SelvanoR"));
         ModalAnswerer answerer;
         QStringList buttons;
+        QMap<QString, QStringList> rows; // name: type, date
         answerer.handle([&](QDialog* dialog) {
             for (const QAbstractButton* b :
                  dialog->findChild<QDialogButtonBox*>()->findChildren<QAbstractButton*>())
                 buttons << b->text().remove(QLatin1Char('&'));
+            auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            QAbstractItemModel* model = list->model();
+            QVERIFY(QTest::qWaitFor([&] { return model->rowCount(list->rootIndex()) == 2; }));
+            for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
+                const auto cell = [&](int column) {
+                    return model->index(row, column, list->rootIndex()).data().toString();
+                };
+                rows.insert(cell(0), {cell(2), cell(3)});
+            }
             dialog->reject();
         });
-        QCOMPARE(prompt.openFileName(QDir::tempPath(), QString()), QString());
+        QCOMPARE(prompt.openFileName(dir.path(), QString()), QString());
         buttons.sort();
         QCOMPARE(buttons, QStringList({QStringLiteral("Aç"), QStringLiteral("İptal")}));
+        QCOMPARE(rows.value(QStringLiteral("yedek_selvanor")).value(0), QStringLiteral("Klasör"));
+        QCOMPARE(rows.value(QStringLiteral("veri.txt")).value(1),
+                 QStringLiteral("14.12.2026 09:05"));
     }
 };
 
