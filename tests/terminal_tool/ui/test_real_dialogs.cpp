@@ -3,18 +3,24 @@
 // the main window back as it was, and the buttons are free when a closing result shows.
 
 #include "../enrollment/enroll_fixture.h"
+#include "../import/access_file.h"
 #include "app_shell.h"
+#include "cli/import_commands.h"
 #include "device_error.h"
+#include "first_start.h"
 #include "modal_answerer.h"
 #include "terminal_registry.h"
+#include "test_files.h"
 #include "widget_prompt.h"
 #include "window_set.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSqlQueryModel>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -313,6 +319,80 @@ private Q_SLOTS:
         if (!result.isEmpty())
             QCOMPARE(p.answerer.seen().last(), Tfrmgiris::title() + ": " + result);
         QCOMPARE(p.emulator.state().value("users").toArray().size(), usersLeft);
+    }
+
+    // A new folder asks once how to begin. Its default button (Enter) makes the empty terminal
+    // list, taking over an old installation lists its terminals, and either way the window then
+    // starts without a warning and stores what "Ekle", "Kaydet" add. "Vazgeç" makes nothing.
+    void firstStart_data() {
+        QTest::addColumn<int>("answer"); // 0 Enter, 1 "Eski kurulumdan al", 2 "Vazgeç"
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("default button") << 0 << QStringList{"Yeni Kapı"};
+        QTest::newRow("old installation")
+            << 1 << QStringList{"Giriş Kapısı", "Yemekhane", "Yeni Kapı"};
+        QTest::newRow("Vazgeç") << 2 << QStringList();
+    }
+    void firstStart() {
+        QFETCH(int, answer);
+        QFETCH(QStringList, listed);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/yeni/");
+        const QString old = dir.path() + QStringLiteral("/eski/");
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(old));
+        using C = AccessColumn;
+        QVERIFY(writeFileBytes(
+            old + "Data.mdb", accessDatabase("Terminal",
+                                             {{"ID", C::Long},
+                                              {"TerminalNo", C::Long},
+                                              {"Terminal", C::Text},
+                                              {"Tip", C::Text},
+                                              {"Ip", C::Text},
+                                              {"NetPort", C::Long}},
+                                             {{7, 1, "Giriş Kapısı", "ethernet", "10.0.0.5", 5005},
+                                              {8, 2, "Yemekhane", "ethernet", "10.0.0.6", 5005}})));
+        WidgetPrompt prompt(nullptr, Tfrmgiris::title());
+        ModalAnswerer answerer;
+        answerer.handle([answer](QDialog* dialog) {
+            auto* question = qobject_cast<FirstStart*>(dialog);
+            QVERIFY(question);
+            if (answer == 0)
+                QTest::keyClick(question, Qt::Key_Return);
+            else if (answer == 1)
+                QTimer::singleShot(0, question->importButton, &QPushButton::click);
+            else
+                question->cancelButton->click();
+        });
+        if (answer == 1) {
+            answerer.choose(old + "Data.mdb");
+            answerer.accept(); // what was taken over
+        }
+        const ImportOld importOld = [&](const QString& from, Prompt& said, LineSink& out) {
+            return importOldInstallation(folder, from, said, out);
+        };
+        const bool started = setUpStore(folder, prompt, importOld);
+        QCOMPARE(started, answer != 2);
+        QCOMPARE(QFile::exists(folder + "Data.db"), started);
+        QCOMPARE(QFile::exists(folder + "Log.db"), started);
+        if (!started)
+            return;
+        const int asked = int(answerer.seen().size());
+        if (answer == 1)
+            QVERIFY2(answerer.seen().last().contains("2 terminal eklendi"),
+                     qPrintable(answerer.seen().join('\n')));
+        WindowSet windows(folder, prompt);
+        windows.main.show();
+        answerer.handle([](QDialog* editor) {
+            auto* e = qobject_cast<Tfrmyeni*>(editor);
+            e->nameEdit->setText("Yeni Kapı");
+            e->BitBtn2->click();
+        });
+        windows.main.BitBtn1->click();
+        QCOMPARE(answerer.seen().size(), asked + 1); // the editor, and no box at all
+        QStringList names;
+        for (const TerminalRecord& t : TerminalRegistry(folder + "Data.db").list())
+            names << t.name;
+        QCOMPARE(names, listed);
+        QCOMPARE(windows.dm.qrycihaz->rowCount(), listed.size());
     }
 
     // The editor's warning pressed, then the editor closed with its button and with the
