@@ -7,7 +7,6 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGridLayout>
-#include <QIdentityProxyModel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -50,32 +49,6 @@ showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QSt
 }
 const QString kUnknownError = QStringLiteral("Bilinmeyen hata.");
 
-// The file dialog's list as a Turkish reader reads it. Qt names a folder's type in English
-// ("Folder", which its Turkish texts lack) and writes sizes and dates by the system's locale,
-// which is English under LANG=C, whatever the program's.
-class TurkishFileList : public QIdentityProxyModel {
-public:
-    using QIdentityProxyModel::QIdentityProxyModel;
-
-    QVariant data(const QModelIndex& index, int role) const override {
-        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
-        if (role != Qt::DisplayRole || !files || !index.isValid())
-            return QIdentityProxyModel::data(index, role);
-        const QModelIndex file = mapToSource(index);
-        const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
-        switch (index.column()) {
-        case 1:
-            return files->isDir(file) ? QString() : turkish.formattedDataSize(files->size(file));
-        case 2:
-            return files->isDir(file) ? QStringLiteral("Klasör")
-                                      : QIdentityProxyModel::data(index, role);
-        case 3:
-            return turkish.toString(files->lastModified(file), QLocale::ShortFormat);
-        default:
-            return QIdentityProxyModel::data(index, role);
-        }
-    }
-};
 int backgroundWork = 0; // changed on the window thread only
 } // namespace
 
@@ -150,7 +123,7 @@ QStringList WidgetPrompt::chooseFiles(int mode, const QString& start, const QStr
         // Qt's own dialog, whose texts are Turkish, with the file list in Turkish too.
         QFileDialog dialog(boxParent(), QString(), start, filter);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setProxyModel(new TurkishFileList(&dialog));
+        dialog.setItemDelegate(new TurkishFileList(&dialog));
         dialog.setFileMode(static_cast<QFileDialog::FileMode>(mode));
         if (mode == QFileDialog::AnyFile)
             dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -158,6 +131,29 @@ QStringList WidgetPrompt::chooseFiles(int mode, const QString& start, const QStr
             chosen = dialog.selectedFiles();
     });
     return chosen;
+}
+
+QString TurkishFileList::shownText(const QModelIndex& index) const {
+    const auto* files = qobject_cast<const QFileSystemModel*>(index.model());
+    if (!files)
+        return index.data().toString();
+    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    switch (index.column()) {
+    case 1:
+        return files->isDir(index) ? QString() : turkish.formattedDataSize(files->size(index));
+    case 2:
+        return files->isDir(index) ? QStringLiteral("Klasör") : index.data().toString();
+    case 3:
+        return turkish.toString(files->lastModified(index), QLocale::ShortFormat);
+    default:
+        return index.data().toString();
+    }
+}
+
+void TurkishFileList::initStyleOption(QStyleOptionViewItem* option,
+                                      const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->text = shownText(index);
 }
 
 MemoSink::MemoSink(QPlainTextEdit* memo) : memo_(memo) {}

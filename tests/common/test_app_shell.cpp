@@ -112,10 +112,12 @@ private Q_SLOTS:
                 buttons << b->text().remove(QLatin1Char('&'));
             auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
             QAbstractItemModel* model = list->model();
+            const auto* shown = dynamic_cast<TurkishFileList*>(list->itemDelegate());
+            QVERIFY(shown);
             QVERIFY(QTest::qWaitFor([&] { return model->rowCount(list->rootIndex()) == 2; }));
             for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
                 const auto cell = [&](int column) {
-                    return model->index(row, column, list->rootIndex()).data().toString();
+                    return shown->shownText(model->index(row, column, list->rootIndex()));
                 };
                 rows.insert(cell(0), {cell(2), cell(3)});
             }
