@@ -102,7 +102,7 @@ void Tfrmgiris::buildControls() {
     // lines under its table.
     pagesAndRecords->setStretchFactor(0, 3);
     pagesAndRecords->setStretchFactor(1, 1);
-    runLogDetail->setMaximumHeight(runLogDetail->fontMetrics().lineSpacing() * 5);
+    runLogDetail->setMaximumHeight(runLogDetail->fontMetrics().lineSpacing() * 4);
     runLogView->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     wire(BitBtn1, &Tfrmgiris::BitBtn1Click);
@@ -211,10 +211,6 @@ void Tfrmgiris::showRunLog() {
     runLogView->setRowCount(0);
     runLogView->setRowCount(static_cast<int>(rows.size()));
     runLogDetail->clear();
-    const QStringList titles = {QStringLiteral("Başlangıç"), QStringLiteral("Bitiş"),
-                                QStringLiteral("Terminal"),  QStringLiteral("Okunan"),
-                                QStringLiteral("Eklenen"),   QStringLiteral("Silinen"),
-                                QStringLiteral("Sonuç"),     QStringLiteral("Neden")};
     // Newest first, as an administrator looks for the last run.
     for (int i = 0; i < rows.size(); ++i) {
         const RunLogRow& row = rows.at(rows.size() - 1 - i);
@@ -226,22 +222,22 @@ void Tfrmgiris::showRunLog() {
                                 QString::number(row.recordsCleared),
                                 row.result,
                                 escapeControlCharacters(row.cause)};
-        // The whole row, for its tip and the detail box under the table.
-        QStringList detail;
-        for (int c = 0; c < cells.size(); ++c)
-            if (!cells.at(c).isEmpty())
-                detail << titles.at(c) + QStringLiteral(": ") + cells.at(c);
+        // The whole row, for the detail box under the table.
+        QString detail =
+            QStringLiteral("%1 - %2  %3: okunan %4, eklenen %5, silinen %6; %7")
+                .arg(cells[0], cells[1], cells[2], cells[3], cells[4], cells[5], cells[6]);
+        if (!cells[7].isEmpty())
+            detail += QStringLiteral("\nNeden: ") + cells[7];
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells.at(c));
             item->setToolTip(c == cells.size() - 1 ? cells.at(c) : QString());
-            item->setData(Qt::UserRole, detail.join(QLatin1Char('\n')));
+            item->setData(Qt::UserRole, detail);
             runLogView->setItem(i, c, item);
         }
     }
     // Every column but the reason as wide as its texts; the reason takes the rest and wraps.
     runLogView->resizeColumnsToContents();
     runLogView->horizontalHeader()->setStretchLastSection(true);
-    runLogView->resizeRowsToContents();
 }
 
 void Tfrmgiris::showRunLogDetail() {

@@ -17,11 +17,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQueryModel>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -319,6 +322,50 @@ private Q_SLOTS:
         if (!result.isEmpty())
             QCOMPARE(p.answerer.seen().last(), Tfrmgiris::title() + ": " + result);
         QCOMPARE(p.emulator.state().value("users").toArray().size(), usersLeft);
+    }
+
+    // The terminal's deletion from the list asks first; only "Evet" deletes it: not Enter (the
+    // default button), nor an "e" typed while the question is up (as in "Şube" typed into
+    // another field).
+    void deleteTerminal_data() {
+        QTest::addColumn<int>("answer"); // as answerQuestion
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("Enter") << 0 << false;
+        QTest::newRow("a letter typed") << 1 << false;
+        QTest::newRow("Evet") << 2 << true;
+    }
+    void deleteTerminal() {
+        QFETCH(int, answer);
+        QFETCH(bool, deleted);
+        Program p;
+        QVERIFY(p.start(EmulatorProcess::defaultState()));
+        bool letterAnswered = false;
+        p.answerer.handle(
+            [&](QDialog* dialog) { letterAnswered = answerQuestion(dialog, answer); });
+        p.main->BitBtn3->click();
+        QCOMPARE(p.answerer.seen(), QStringList{"UYARI"});
+        QVERIFY(!letterAnswered);
+        QCOMPARE(TerminalRegistry(p.folder + "Data.db").list().isEmpty(), deleted);
+        QCOMPARE(p.main->DBGrid1->model()->rowCount(), deleted ? 0 : 1);
+    }
+
+    // While the terminal has not answered yet, the bar moves without a count and the status bar
+    // names the terminal waited for; both are empty again once the download ended.
+    void waitingForTheTerminal() {
+        QJsonObject slow = stateWith({});
+        slow["faults"] = QJsonObject{{"delay_ms", 400}};
+        Program p;
+        QVERIFY(p.start(slow));
+        p.main->BitBtn5->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(p.main->ProgressBar1->minimum(), 0);
+        QCOMPARE(p.main->ProgressBar1->maximum(), 0);
+        QCOMPARE(p.main->statusLabel->text(), QStringLiteral("Merkez"));
+        QVERIFY(p.answerer.waitForAnswered(1, 20000));
+        QVERIFY(p.stillRunning());
+        QCOMPARE(p.main->statusLabel->text(), QString());
+        QVERIFY(p.main->ProgressBar1->maximum() > 0);
+        QCOMPARE(p.main->ProgressBar1->value(), p.main->ProgressBar1->minimum() - 1);
     }
 
     // A new folder asks once how to begin. Its default button (Enter) makes the empty terminal
