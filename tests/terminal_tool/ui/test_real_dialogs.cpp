@@ -198,14 +198,20 @@ private Q_SLOTS:
         QFETCH(int, page);
         QFETCH(int, button);
         QFETCH(QString, result);
+        // Twelve users: the serial numbers of the rows reach two digits.
+        QList<TerminalUser> users = kUsers;
+        for (int n = 6; users.size() < 12; ++n)
+            users.append(
+                {QString::number(n), QStringLiteral("Kullanıcı %1").arg(n), 1, "", "", {}});
         Program p;
-        QVERIFY(p.start(stateWith(kUsers)));
+        QVERIFY(p.start(stateWith(users)));
         TEnrollForm* form = p.enrollForm;
-        form->edtDN->setText("9");
+        form->edtDN->setText("99");
         QStringList freeAtBox;
         p.answerer.beforeAnswer(
             [&] { freeAtBox << (form->PageControl1->isEnabled() ? "free" : "held"); });
-        // Where the list's last column ends, and the width the list shows.
+        // Where the list's last column ends, and the width the list shows; each column as wide
+        // as its title and texts (the serial number not clipped on the first read).
         QStringList columnsEnd;
         const auto lookAtColumns = [&] {
             const QHeaderView* header = form->lvRecord->header();
@@ -214,6 +220,10 @@ private Q_SLOTS:
             const int shown = form->lvRecord->viewport()->width();
             columnsEnd << (end <= shown ? QStringLiteral("all shown")
                                         : QStringLiteral("%1 > %2").arg(end).arg(shown));
+            const QAbstractItemView* list = form->lvRecord;
+            for (int c = 0; c <= last; ++c)
+                if (header->sectionSize(c) < list->sizeHintForColumn(c))
+                    columnsEnd << QStringLiteral("column %1 clipped").arg(c);
         };
         p.inWindow(p.main->BitBtn10, form, [&] {
             lookAtColumns();
@@ -230,7 +240,7 @@ private Q_SLOTS:
         QCOMPARE(freeAtBox, QStringList{"free"});
         QCOMPARE(columnsEnd, QStringList({"all shown", "all shown"}));
         if (button == 0)
-            QCOMPARE(form->lvRecord->topLevelItemCount(), kUsers.size());
+            QCOMPARE(form->lvRecord->topLevelItemCount(), users.size());
     }
 
     // One refused write in the middle, once the question is answered: its message names the
