@@ -8,7 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 # The windows' Turkish letters need a font that has them.
-fc-list | grep -qi dejavu || { echo "screenshots: install fonts-dejavu-core" >&2; exit 1; }
+# (Taken whole first: grep -q leaving early would fail the pipe under pipefail.)
+fonts=$(fc-list)
+grep -qi dejavu <<<"$fonts" || { echo "screenshots: install fonts-dejavu-core" >&2; exit 1; }
 cmake -S . -B "$BUILD" >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target selvanor-screenshots cardpush-screenshots
 # A desktop where every window opens at its designed size (the offscreen default is 800x600),

@@ -2,6 +2,7 @@
 // the user guide.
 
 #include "console_prompt.h"
+#include "first_start.h"
 #include "log_database.h"
 #include "run_log.h"
 #include "shoot.h"
@@ -89,6 +90,7 @@ bool selvanorWindows(const QString& folder, const QString& out) {
     main.PageControl1->setCurrentIndex(1);
     ok = shoot(main, out + QStringLiteral("/selvanor-toplu.png")) && ok;
     main.PageControl1->setCurrentWidget(main.runLogPage);
+    main.runLogView->setCurrentCell(4, 2); // the run that failed, whole under the table
     ok = shoot(main, out + QStringLiteral("/selvanor-son-aktarimlar.png")) && ok;
     main.PageControl1->setCurrentIndex(0);
     editor.prepareNew();
@@ -103,6 +105,9 @@ bool selvanorWindows(const QString& folder, const QString& out) {
     ok = shoot(enrollForm, out + QStringLiteral("/selvanor-kayit-tek-data.png")) && ok;
     enrollForm.hide();
     main.hide();
+    // The question of a first start in a folder without a terminal list.
+    FirstStart firstStart(QStringLiteral("/home/kullanici/selvanor/"), prompt, {});
+    ok = shoot(firstStart, out + QStringLiteral("/selvanor-ilk-acilis.png")) && ok;
     return ok;
 }
 

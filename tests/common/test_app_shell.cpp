@@ -115,7 +115,10 @@ private Q_SLOTS:
                 QVERIFY2(image.width() > 0 && image.width() <= 640, qPrintable(image.name()));
             }
         }
-        QCOMPARE(pictures, 10);
+        // Every picture of the guide's folder (each is shown once, test_user_guide checks).
+        QCOMPARE(pictures, QDir(qEnvironmentVariable("SELVANO_SOURCE_DIR") + "/docs/screenshots")
+                               .entryList({QStringLiteral("*.png")})
+                               .size());
 
         QTreeWidgetItem* top = guide->contents->topLevelItem(0);
         QCOMPARE(top->text(0), QStringLiteral("SelvanoR ve cardpush kullanım kılavuzu"));
