@@ -29,10 +29,14 @@ public:
     void showModally();
     std::function<void(Tfrmyeni&)> modalHook;
 
+    // Makes the connection-type box a pure choice list.
     void FormShow();
+    // Shows the group box of the chosen connection type.
     void ComboBox1Change();
-    void BitBtn2Click(); // "Kaydet"
-    void Button1Click(); // "Kapat"
+    // "Kaydet": stores the row (a new one, or the one being changed) and closes.
+    void BitBtn2Click();
+    // "Kapat": closes without storing.
+    void Button1Click();
 
     QString mode; // "yeni" or "guncelle"
 
