@@ -13,9 +13,9 @@ public:
 
     // Plain box with an OK button, captioned with the program's title: results, device failures.
     virtual void message(const QString& text) = 0;
-    // "UYARI" box with an information icon and an OK button.
+    // "UYARI" box with a warning icon and an OK button.
     virtual void warning(const QString& text) = 0;
-    // "UYARI" box with Yes and No buttons; true for Yes.
+    // "UYARI" box with Yes and No buttons, No the default; true for Yes.
     virtual bool confirm(const QString& text) = 0;
     // Error box with the error's own text (an error a handler did not catch).
     virtual void error(const QString& text) = 0;

@@ -7,10 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
-# The windows' Turkish letters need a font that has them.
-# (Taken whole first: grep -q leaving early would fail the pipe under pipefail.)
-fonts=$(fc-list)
-grep -qi dejavu <<<"$fonts" || { echo "screenshots: install fonts-dejavu-core" >&2; exit 1; }
+# The windows' Turkish letters need a font that has them (grep reads all of fc-list: with -q it
+# would stop early and fail the pipe).
+fc-list | grep -i dejavu >/dev/null || { echo "screenshots: install fonts-dejavu-core" >&2; exit 1; }
 cmake -S . -B "$BUILD" >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target selvanor-screenshots cardpush-screenshots
 # A desktop where every window opens at its designed size (the offscreen default is 800x600),

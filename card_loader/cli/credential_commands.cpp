@@ -3,7 +3,7 @@
 
 #include "commands.h"
 #include "console_prompt.h"
-#include "credential_run.h"
+#include "credential_check.h"
 #include "tfrmdmmysql.h"
 
 #include <QCommandLineParser>
@@ -80,22 +80,22 @@ int credentialCommand(bool upload, const QStringList& arguments, const QString& 
     request.terminals = chosenTerminals(dm.qrycihaz);
     if (parser.isSet(person)) {
         request.scope = PersonScope::SelectedPerson;
+        // Found by the user number the terminal gets: "12" finds "00012" too.
         const QString kartno = parser.value(person);
+        const std::optional<qint32> number = terminalUserNumber(kartno);
         for (const CredentialPerson& p : credentialPersons(dm.qryper, PersonScope::Listed, 0))
-            if (p.kartno == kartno)
+            if (number ? terminalUserNumber(p.kartno) == number : p.kartno == kartno)
                 request.persons.append(p);
         if (request.persons.isEmpty()) {
             prompt.error(QStringLiteral("'%1' kart numaralı personel listede yok").arg(kartno));
             return 2;
         }
-        // One card number is one enrollment on the terminal: which of them it should be is
-        // for the user to settle in the PDKS, not for us to guess.
+        // One number is one user on the terminal: which person it should be is for the user
+        // to settle in the PDKS, not for us to guess.
         if (request.persons.size() > 1) {
-            QStringList names;
-            for (const CredentialPerson& p : request.persons)
-                names << p.isim;
-            prompt.error(QStringLiteral("'%1' kart numarası birden çok personelde var: %2")
-                             .arg(kartno, names.join(QStringLiteral(", "))));
+            prompt.error(
+                refusalMessage(sharedUserProblems(request.persons),
+                               upload ? CredentialOperation::Upload : CredentialOperation::Remove));
             return 2;
         }
     } else {

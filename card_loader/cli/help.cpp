@@ -12,14 +12,17 @@ QString credentialHelp(const char* name, const char* what) {
                "           [--servis ID] [--bolge ID] [--firma ID]\n"
                "  %2\n"
                "  --kind: cards (kart, the default) or passwords (sifre). --person: only\n"
-               "  the listed person with that card number; otherwise everyone listed. The\n"
-               "  list is narrowed as in the window: status (default aktif), search text in\n"
-               "  a column (default ad) and the numeric ids of group, department, duty,\n"
-               "  service, region and company. A card number held by more than one\n"
-               "  listed person stops with their names. The log lines are printed; exit\n"
-               "  status 0 when every terminal was done, 1 when some terminal failed (no\n"
-               "  connection, write mode refused, a person not written or removed), 2 when\n"
-               "  an error stopped the run (the database's reason is printed).\n")
+               "  the listed person with that card number (leading zeros do not count);\n"
+               "  otherwise everyone listed. The list is narrowed as in the window: status\n"
+               "  (default aktif), search text in a column (default ad) and the numeric\n"
+               "  ids of group, department, duty, service, region and company. Every\n"
+               "  person and terminal is checked before the first write: card numbers\n"
+               "  that are one user on a terminal (\"00012\" and \"12\") and numbers a\n"
+               "  terminal cannot take stop the run before it starts, each person named.\n"
+               "  The log lines are printed; exit status 0 when every terminal was done,\n"
+               "  1 when some terminal failed (no connection, write mode refused, a person\n"
+               "  not written or removed), 2 when an error stopped the run or it did not\n"
+               "  start (the reason is printed).\n")
         .arg(QLatin1String(name), QString::fromUtf8(what));
 }
 

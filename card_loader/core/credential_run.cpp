@@ -1,6 +1,7 @@
 #include "credential_run.h"
 
 #include "control_codec.h"
+#include "credential_check.h"
 #include "device_session.h"
 #include "prompt.h"
 #include "protocol_codes.h"
@@ -8,6 +9,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QVariant>
@@ -21,9 +23,10 @@ CredentialPerson CredentialPerson::fromRecord(const QSqlRecord& r) {
 
 namespace {
 
-// A model fetches lazily; a run needs all of it.
+// A model fetches lazily; a run needs all of it. A model whose query never ran has nothing
+// to fetch, though it says it has.
 void fetchAll(QSqlQueryModel& model) {
-    while (model.canFetchMore())
+    while (model.query().isActive() && model.canFetchMore())
         model.fetchMore();
 }
 
@@ -345,8 +348,10 @@ private:
     template <typename Step> void forEachPerson(Step step) {
         for (const CredentialPerson& person : request_.persons) {
             // Stopping between persons lets the terminal in hand be given back as usual.
-            if (progress_.cancelled())
+            if (progress_.cancelled()) {
+                cancelled_ = true; // also when this was the last terminal
                 return;
+            }
             step(person);
             ++personIndex_;
             reportProgress(terminalIndex_ * perTerminal() + personIndex_);
@@ -461,6 +466,8 @@ RunOutcome runReportingErrors(CredentialRun& run, Prompt& prompt, LineSink& memo
 RunOutcome uploadCredentials(const CredentialRequest& request, CredentialDevices& devices,
                              Prompt& prompt, LineSink& memo, Progress& progress,
                              int* failedTerminals) {
+    if (refuseCredentialRun(request, CredentialOperation::Upload, prompt, memo))
+        return RunOutcome::Stopped;
     CredentialRun run(request, devices, memo, progress);
     return runReportingErrors(run, prompt, memo, failedTerminals, [&run] { run.upload(); });
 }
@@ -468,6 +475,8 @@ RunOutcome uploadCredentials(const CredentialRequest& request, CredentialDevices
 RunOutcome removeCredentials(const CredentialRequest& request, CredentialDevices& devices,
                              Prompt& prompt, LineSink& memo, Progress& progress,
                              int* failedTerminals) {
+    if (refuseCredentialRun(request, CredentialOperation::Remove, prompt, memo))
+        return RunOutcome::Stopped;
     CredentialRun run(request, devices, memo, progress);
     return runReportingErrors(run, prompt, memo, failedTerminals, [&run] { run.remove(); });
 }

@@ -62,14 +62,16 @@ struct CredentialRequest {
 // person, after the terminal in hand was switched back to normal operation and let go.
 enum class RunOutcome { Finished, Stopped, Cancelled };
 
-// The run of "Cihaza Yükle" after qrycihaz has been re-run. Memo5 is emptied first.
+// The run of "Cihaza Yükle" after qrycihaz has been re-run. Memo5 is emptied first. A run
+// that would stop half-way does not start (credential_check.h).
 // failedTerminals (when given): how many terminals logged a failure (no link, write mode
 // refused, a person not written).
 RunOutcome uploadCredentials(const CredentialRequest& request, CredentialDevices& devices,
                              Prompt& prompt, LineSink& memo, Progress& progress,
                              int* failedTerminals = nullptr);
 
-// The run of "Cihazdan Sil" over qrycihaz as last loaded. Memo5 is emptied first.
+// The run of "Cihazdan Sil" over qrycihaz as last loaded. Memo5 is emptied first; like the
+// upload, it does not start when it would stop half-way.
 RunOutcome removeCredentials(const CredentialRequest& request, CredentialDevices& devices,
                              Prompt& prompt, LineSink& memo, Progress& progress,
                              int* failedTerminals = nullptr);

@@ -5,6 +5,7 @@
 #include "norvi_control.h"
 #include "prompt.h"
 #include "sdk.h"
+#include "text_escape.h"
 #include "tfrmdmmysql.h"
 #include "whole_number.h"
 
@@ -31,10 +32,15 @@ TerminalValues terminalValuesFromRecord(const QSqlRecord& record) {
 }
 
 bool OpenTerminalTable(TfrmDMMYSQL& dm, Prompt& prompt) {
-    dm.tblterminaller.clear();
-    dm.tblterminaller.setTable(QStringLiteral("terminaller"));
-    if (!dm.tblterminaller.select()) {
-        prompt.error(dm.errorText(dm.tblterminaller.lastError()));
+    QSqlTableModel& table = dm.tblterminaller;
+    const QSqlError error = dm.read([&table] {
+        table.clear();
+        table.setTable(QStringLiteral("terminaller"));
+        table.select();
+        return table.lastError();
+    });
+    if (error.isValid()) {
+        prompt.error(dm.failureText(QStringLiteral("Terminal tablosu okunamadı."), error));
         return false;
     }
     return true;
@@ -50,7 +56,8 @@ bool tblterminallerNewRecord(TfrmDMMYSQL& dm, int row, Prompt& prompt) {
     }
     QSqlTableModel& table = dm.tblterminaller;
     if (!table.insertRow(row)) {
-        prompt.error(dm.errorText(table.lastError()));
+        prompt.error(
+            dm.failureText(QStringLiteral("Yeni terminal satırı eklenemedi."), table.lastError()));
         return false;
     }
     const std::pair<const char*, QVariant> defaults[] = {
@@ -69,11 +76,16 @@ bool tblterminallerNewRecord(TfrmDMMYSQL& dm, int row, Prompt& prompt) {
 }
 
 bool PostTerminalRows(TfrmDMMYSQL& dm, Prompt& prompt) {
-    if (!dm.tblterminaller.isDirty())
+    QSqlTableModel& table = dm.tblterminaller;
+    if (!table.isDirty())
         return true;
-    if (dm.tblterminaller.submitAll())
+    const QSqlError error = dm.write([&table] {
+        table.submitAll();
+        return table.lastError();
+    });
+    if (!error.isValid())
         return true;
-    prompt.error(dm.errorText(dm.tblterminaller.lastError()));
+    prompt.error(dm.failureText(QStringLiteral("Terminal kaydı yazılamadı."), error));
     return false;
 }
 
@@ -94,8 +106,13 @@ bool DeleteTerminalRow(TfrmDMMYSQL& dm, int row, Prompt& prompt) {
     if (!prompt.confirm(QLatin1Char('"') + ad +
                         QStringLiteral("\" adlı Terminal Kaydını Silmek İstiyor musunuz...?")))
         return false;
-    if (!table.removeRow(row) || !table.submitAll()) {
-        prompt.error(dm.errorText(table.lastError()));
+    const QSqlError error = dm.write([&table, row] {
+        if (!table.removeRow(row) || !table.submitAll())
+            return table.lastError();
+        return QSqlError();
+    });
+    if (error.isValid()) {
+        prompt.error(dm.failureText(QStringLiteral("Terminal kaydı silinemedi."), error));
         table.revertAll();
         return false;
     }
@@ -105,6 +122,24 @@ bool DeleteTerminalRow(TfrmDMMYSQL& dm, int row, Prompt& prompt) {
 QString terminalLabel(const TerminalValues& terminal) {
     return QLatin1Char(' ') + terminal.ad + QStringLiteral(" (") + terminal.source +
            QStringLiteral(") ");
+}
+
+QStringList terminalValueProblems(const TerminalValues& terminal) {
+    const QString name = QStringLiteral("Terminal ") + escapeControlCharacters(terminal.ad) +
+                         QStringLiteral(" (") + escapeControlCharacters(terminal.source) +
+                         QStringLiteral("): ");
+    QStringList problems;
+    const auto check = [&](const QString& title, const QString& value, bool shown) {
+        if (const QString problem = numberProblem(title, value, shown); !problem.isEmpty())
+            problems << name + problem + QLatin1Char('.');
+    };
+    const bool norvi = terminal.cihaztipi == kSelvanoNorvi;
+    check(QStringLiteral("Cihaz No"), terminal.deviceNum, true);
+    if (norvi || terminal.cihaztipi == kSelvanoR)
+        check(QStringLiteral("Port"), terminal.port, true);
+    if (norvi) // the communication password is a secret: named, not shown
+        check(QStringLiteral("Şifre"), terminal.commPassword, false);
+    return problems;
 }
 
 void ConfigureDevice(IDevice& device, const TerminalValues& terminal) {
@@ -118,6 +153,12 @@ void ConfigureDevice(IDevice& device, const TerminalValues& terminal) {
 }
 
 void CheckTerminalConnection(const TerminalValues& terminal, Prompt& prompt) {
+    const bool reachable = terminal.cihaztipi == kSelvanoR || terminal.cihaztipi == kSelvanoNorvi;
+    if (const QStringList problems = terminalValueProblems(terminal);
+        reachable && !problems.isEmpty()) {
+        prompt.error(problems.join(QLatin1Char('\n')));
+        return;
+    }
     try {
         bool answered = false;
         if (terminal.cihaztipi == kSelvanoR) {
@@ -142,6 +183,8 @@ void CheckTerminalConnection(const TerminalValues& terminal, Prompt& prompt) {
         prompt.message(terminalLabel(terminal) +
                        (answered ? QStringLiteral(" Terminale bağlandı.")
                                  : QStringLiteral(" HATA!!!..Terminal Bağlantısı Kurulamadı....")));
+    } catch (const DeviceError& e) {
+        prompt.error(e.userText()); // the user reads a device failure in Turkish
     } catch (const std::exception& e) {
         prompt.error(QString::fromStdString(e.what()));
     }

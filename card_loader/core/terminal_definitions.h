@@ -3,6 +3,7 @@
 // connection check of one of its rows.
 
 #include <QString>
+#include <QStringList>
 
 struct IDevice;
 class Prompt;
@@ -48,6 +49,11 @@ bool DeleteTerminalRow(TfrmDMMYSQL& dm, int row, Prompt& prompt);
 // Label of a terminal in messages and logs: a blank, name, " (", IP address, ") ".
 QString terminalLabel(const TerminalValues& terminal);
 
+// The values of the row that cannot be read as the whole numbers a connection to it needs, one
+// Turkish line each naming the terminal (empty when there are none): Device_Num for every
+// type, the port for both families, the communication password for "SelvanoNorvi".
+QStringList terminalValueProblems(const TerminalValues& terminal);
+
 // Writes the row's values into a fresh device object: always TCP/IP. Throws
 // std::runtime_error when Device_Num or the port is not a whole number.
 void ConfigureDevice(IDevice& device, const TerminalValues& terminal);
@@ -55,5 +61,5 @@ void ConfigureDevice(IDevice& device, const TerminalValues& terminal);
 // "Bağlantı Kontrol": connects to the terminal with the row's values, says whether it answered,
 // and disconnects: SelvanoR terminals through the SDK, SelvanoNorvi ones through the terminal
 // control; other types cannot be reached from cardpush. Values that are not whole numbers are
-// reported as errors.
+// reported as errors (terminalValueProblems).
 void CheckTerminalConnection(const TerminalValues& terminal, Prompt& prompt);

@@ -12,6 +12,7 @@
 #include <QSqlTableModel>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <optional>
 
 class Prompt;
@@ -38,11 +39,29 @@ public:
 
     // Next free code of a numbered text column: the greatest value read as a whole number,
     // plus one ("1" on an empty table), as decimal text without padding. Throws
-    // std::runtime_error with the database's text.
+    // std::runtime_error with failureText.
     QString NextCode(const QString& table, const QString& column);
 
-    // The database's text for the last failure of query, or why the connection is not open.
-    QString errorText(const QSqlError& error) const;
+    // What failed (a Turkish sentence), why and what to do in Turkish, then the database's own
+    // words in parentheses: for a statement that failed with error, or, when the connection is
+    // not open, for the connection.
+    QString failureText(const QString& what, const QSqlError& error) const;
+
+    // Runs a read: attempt gives the statement's error, invalid when it ran. When the server
+    // dropped the connection since the last statement (restarted, idle too long, killed), the
+    // connection is opened again with Settings.ini and the read runs once more: a read is safe
+    // to repeat. A closed connection is not opened here; its error is given.
+    QSqlError read(const std::function<QSqlError()>& attempt);
+    // Runs a write once, after making sure the server still holds the connection (opened again
+    // as for a read): a write whose answer was lost is not repeated, as it may have been done.
+    QSqlError write(const std::function<QSqlError()>& attempt);
+
+    // Opens the connection again with the values of Settings.ini as they are now. False with
+    // the reason (as OpenPdksConnection gives it) when it does not open.
+    bool reopen(QString* reason = nullptr);
+
+    // The Settings.ini of the last ConnectDatabase.
+    QString settingsPath;
 
     QSqlDatabase MyConnection1;
     QSqlQuery MyQuery1;
@@ -51,8 +70,13 @@ public:
     QSqlTableModel tblterminaller;
 };
 
-// Why a connection did not open, in Turkish, with the server's own text in parentheses.
+// Why a connection did not open and what to do, in Turkish, with the server's own text in
+// parentheses.
 QString connectionFailureReason(const QSqlError& error);
+
+// True when error says that the server is no longer there for this connection (gone away,
+// lost during a statement, killed, closed for idleness).
+bool connectionLost(const QSqlError& error);
 
 // Opens db with settings (closed first). False with the reason (a Port that is not a whole
 // number, or connectionFailureReason) when it does not open.
@@ -62,11 +86,13 @@ bool OpenPdksConnection(QSqlDatabase& db, const PdksSettings& settings, QString*
 // otherwise the reason as OpenPdksConnection gives it.
 std::optional<QString> TryPdksConnection(const PdksSettings& settings);
 
+// The caption suffix "      [Server=..,  Veritabanı=..]" of settings.
+QString captionSuffix(const PdksSettings& settings);
+
 // Reads Settings.ini, sets the connection values and opens the connection. A failure to open
 // is shown once as the "UYARI" warning "Veritabanına bağlanamadı...." followed by a line with
-// the reason; the result is the
-// caption suffix "      [Server=..,  Veritabanı=..]" either way. A Port that is not a whole
-// number is reported as an error before any attempt: no suffix then.
+// the reason; the result is the caption suffix either way. A Port that is not a whole number
+// is reported as an error before any attempt: no suffix then.
 std::optional<QString> ConnectDatabase(TfrmDMMYSQL& dm, const QString& settingsPath,
                                        Prompt& prompt);
 

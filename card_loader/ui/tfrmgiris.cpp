@@ -165,8 +165,10 @@ void Tfrmgiris::buildControls() {
     auto* actions = new QHBoxLayout;
     BitBtn1 = new QPushButton(QStringLiteral("Cihaza Yükle"), central);
     BitBtn2 = new QPushButton(QStringLiteral("Cihazdan Sil"), central);
+    Durdur = new QPushButton(QStringLiteral("Durdur"), central);
+    Durdur->setEnabled(false);
     BitBtn3 = new QPushButton(QStringLiteral("Kapat"), central);
-    for (QPushButton* button : {BitBtn1, BitBtn2, BitBtn3})
+    for (QPushButton* button : {BitBtn1, BitBtn2, Durdur, BitBtn3})
         actions->addWidget(button);
     right->addLayout(actions);
     Memo5 = new QPlainTextEdit(central);
@@ -185,14 +187,15 @@ void Tfrmgiris::buildControls() {
                           programFolder_});
 
     for (QComboBox* combo : lookupCombos())
-        connect(combo, &QComboBox::currentIndexChanged, this, [this] { LoadPersonnel(); });
+        connect(combo, &QComboBox::currentIndexChanged, this, [this] { filterChanged(); });
     // "kartno" takes effect with the next change of the text or of another filter.
     for (QRadioButton* radio :
          {RadioButton5, RadioButton6, RadioButton7, RadioButton4, RadioButton8})
-        connect(radio, &QRadioButton::clicked, this, [this] { LoadPersonnel(); });
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { LoadPersonnel(); });
+        connect(radio, &QRadioButton::clicked, this, [this] { filterChanged(); });
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { filterChanged(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(Durdur, &QPushButton::clicked, this, [this] { DurdurClick(); });
     connect(BitBtn3, &QPushButton::clicked, this, &QWidget::close);
     connect(TerminalTanimlama1, &QAction::triggered, this, [this] { TerminalTanimlama1Click(); });
     connect(VeritabaniAyarlari1, &QAction::triggered, this, [this] { VeritabaniAyarlari1Click(); });
@@ -222,8 +225,11 @@ void Tfrmgiris::connectAndFillLists() {
     setWindowTitle(kCaption + *suffix);
     // Without a connection every list would report the same failure again: the warning said
     // it once, and the settings dialog follows.
-    if (!dm_.MyConnection1.isOpen())
-        return;
+    if (dm_.MyConnection1.isOpen())
+        fillLookupLists();
+}
+
+void Tfrmgiris::fillLookupLists() {
     const std::array<LookupList, 6> lists = LoadLookupLists(dm_, prompt_);
     const std::array<QComboBox*, 6> combos = lookupCombos();
     for (std::size_t i = 0; i < combos.size(); ++i) {
@@ -232,6 +238,37 @@ void Tfrmgiris::connectAndFillLists() {
         for (int entry = 0; entry < lists[i].names.size(); ++entry)
             combos[i]->addItem(lists[i].names[entry], lists[i].ids[entry]);
     }
+}
+
+bool Tfrmgiris::reconnect(QString* reason) {
+    if (dm_.MyConnection1.isOpen())
+        return true;
+    if (!dm_.reopen(reason))
+        return false;
+    setWindowTitle(kCaption + captionSuffix(PdksSettings::read(dm_.settingsPath)));
+    fillLookupLists();
+    FormShow();
+    return true;
+}
+
+bool Tfrmgiris::databaseReady(const QString& action) {
+    QString reason;
+    if (reconnect(&reason))
+        return true;
+    prompt_.warning(
+        QStringLiteral("\"%1\" için PDKS veritabanına bağlı olmak gerekiyor: personel ve "
+                       "terminaller oradan okunur.\n")
+            .arg(action) +
+        reason + QStringLiteral("\nBağlantı ayarları: Tanımlar > Veritabanı Ayarları."));
+    return false;
+}
+
+void Tfrmgiris::filterChanged() {
+    if (!dm_.MyConnection1.isOpen()) {
+        reconnect(nullptr); // connected, the window is filled again, following the filters
+        return;
+    }
+    LoadPersonnel();
 }
 
 PersonnelFilter Tfrmgiris::currentFilter() const {
@@ -264,9 +301,11 @@ void Tfrmgiris::LoadPersonnel() {
     fitColumns(DBGrid2, 1);
 }
 
-void Tfrmgiris::LoadChosenTerminals() {
-    if (dm_.MyConnection1.isOpen() && ::LoadChosenTerminals(dm_, prompt_))
-        fitColumns(DBGrid1, 0); // long terminal names give way to "Cihaz tipi"
+bool Tfrmgiris::LoadChosenTerminals() {
+    if (!dm_.MyConnection1.isOpen() || !::LoadChosenTerminals(dm_, prompt_))
+        return false;
+    fitColumns(DBGrid1, 0); // long terminal names give way to "Cihaz tipi"
+    return true;
 }
 
 bool Tfrmgiris::eventFilter(QObject* watched, QEvent* event) {
@@ -292,6 +331,8 @@ void Tfrmgiris::VeritabaniAyarlari1Click() {
 }
 
 void Tfrmgiris::TerminalTanimlama1Click() {
+    if (!databaseReady(QStringLiteral("Terminal Tanımlama")))
+        return;
     hide();
     frmTerminalTanimlama->exec();
     show(); // becoming visible again reloads the personnel and the chosen terminals

@@ -35,9 +35,13 @@ public:
     ~Tfrmgiris() override;
 
     void LoadPersonnel();
-    void LoadChosenTerminals();
+    // False after an error was shown.
+    bool LoadChosenTerminals();
     void BitBtn1Click();
     void BitBtn2Click();
+    // "Durdur": the run going on stops at the next person, the terminal in hand back in normal
+    // operation and let go; closing the window stops it the same way.
+    void DurdurClick();
     void TerminalTanimlama1Click();
     // "Veritabanı Ayarları": the settings dialog; once saved, connects again and reloads the
     // look-up lists, the personnel and the chosen terminals. Opens by itself after the first
@@ -78,6 +82,7 @@ public:
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
     QPushButton* BitBtn3;
+    QPushButton* Durdur; // enabled only while a run goes on
     QPlainTextEdit* Memo5;
     QAction* TerminalTanimlama1;
     QAction* VeritabaniAyarlari1;
@@ -85,7 +90,9 @@ public:
     // The "SelvanoNorvi" terminal control, never visible.
     TNorviControl NorviControl1;
 
-    // Shown in the status bar when the window is closed during a run.
+    // Shown in the status bar when "Durdur" is pressed, and when the window is closed, during
+    // a run.
+    static const QString kStopText;
     static const QString kStoppingText;
     // A credential run is going on.
     bool running() const { return running_; }
@@ -100,7 +107,20 @@ private:
     void FormCreate();
     // ConnectDatabase, the caption and, when connected, the six look-up lists.
     void connectAndFillLists();
+    void fillLookupLists();
     void FormShow();
+    // A filter changed: the personnel list again, after connecting again (quietly) when the
+    // connection is closed.
+    void filterChanged();
+    // Opens a closed connection again with Settings.ini as it is now (a server that was away may
+    // be back) and fills the window again; true when the connection is open. reason: why not.
+    bool reconnect(QString* reason);
+    // reconnect for an action that needs the database; without a connection a warning says what
+    // is missing and where to set it, and the result is false.
+    bool databaseReady(const QString& action);
+    // "Cihazdan Sil" asks once, naming how many people and terminals; true for "Evet".
+    bool removalConfirmed(const CredentialRequest& request);
+    void stopRun(const QString& status);
     std::array<QComboBox*, 6> lookupCombos() const;
     // BitBtn1Click and BitBtn2Click (tfrmgiris_credentials.cpp).
     void runCredentials(bool upload);

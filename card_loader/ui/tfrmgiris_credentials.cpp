@@ -1,6 +1,8 @@
 // "Cihaza Yükle" (BitBtn1) and "Cihazdan Sil" (BitBtn2) of cardpush's main window: the window's
 // choices are read here, the run itself is credential_run.h's.
 
+#include "credential_check.h"
+#include "text_escape.h"
 #include "tfrmgiris.h"
 #include "widget_prompt.h"
 
@@ -15,6 +17,9 @@
 
 namespace cardpush {
 
+const QString Tfrmgiris::kStopText =
+    QStringLiteral("İşlem durduruluyor: terminal normal çalışmaya döndürülüp bağlantı "
+                   "kapatılacak.");
 const QString Tfrmgiris::kStoppingText =
     QStringLiteral("İşlem durduruluyor: terminal normal çalışmaya döndürülüp bağlantı "
                    "kapatıldıktan sonra program kapanacak.");
@@ -61,11 +66,31 @@ void Tfrmgiris::BitBtn2Click() {
     runCredentials(false);
 }
 
+bool Tfrmgiris::removalConfirmed(const CredentialRequest& request) {
+    // Nothing to remove, or a run that will say why it does not start: nothing to ask.
+    if (request.terminals.isEmpty() || request.persons.isEmpty() ||
+        !credentialRunProblems(request, CredentialOperation::Remove).isEmpty())
+        return true;
+    const QString what =
+        request.kind == CredentialKind::Card ? QStringLiteral("kartı") : QStringLiteral("şifresi");
+    const QString people =
+        request.scope == PersonScope::Listed
+            ? QStringLiteral("%1 personelin").arg(request.persons.size())
+            : QStringLiteral("1 personelin (%1 %2)")
+                  .arg(escapeControlCharacters(request.persons.first().kartno.trimmed()),
+                       escapeControlCharacters(request.persons.first().isim.trimmed()));
+    return prompt_.confirm(QStringLiteral("%1 terminalden %2 %3 silinecek. Silinsin mi?")
+                               .arg(request.terminals.size())
+                               .arg(people, what));
+}
+
 void Tfrmgiris::runCredentials(bool upload) {
+    if (!databaseReady(upload ? QStringLiteral("Cihaza Yükle") : QStringLiteral("Cihazdan Sil")))
+        return;
     // Choices saved since the list was loaded count for an upload; a removal works on the
     // terminals as shown.
-    if (upload)
-        LoadChosenTerminals();
+    if (upload && !LoadChosenTerminals())
+        return;
     if (!enrollData_)
         enrollData_.emplace(355, 0);
 
@@ -74,6 +99,8 @@ void Tfrmgiris::runCredentials(bool upload) {
     request->kind = RadioButton10->isChecked() ? CredentialKind::Password : CredentialKind::Card;
     request->terminals = chosenTerminals(dm_.qrycihaz);
     request->persons = credentialPersons(dm_.qryper, request->scope, DBGrid2->currentIndex().row());
+    if (!upload && !removalConfirmed(*request))
+        return;
 
     auto memo = std::make_shared<MemoSink>(Memo5);
     auto progress = std::make_shared<StatusProgress>(
@@ -81,24 +108,30 @@ void Tfrmgiris::runCredentials(bool upload) {
     runProgress_ = progress;
     auto devices = std::make_shared<CredentialDevices>(
         CredentialDevices{NorviControl1, sdkConnection_, *enrollData_});
+    auto outcome = std::make_shared<RunOutcome>(RunOutcome::Stopped);
     // Both runs talk through the one terminal control: the other button waits too.
     QPushButton* other = upload ? BitBtn2 : BitBtn1;
     other->setEnabled(false);
+    Durdur->setEnabled(true);
     Prompt& prompt = prompt_;
     running_ = true;
     runInBackground(
         this, upload ? BitBtn1 : BitBtn2, true, prompt_,
-        [request, devices, memo, progress, upload, &prompt] {
-            if (upload)
-                uploadCredentials(*request, *devices, prompt, *memo, *progress);
-            else
-                removeCredentials(*request, *devices, prompt, *memo, *progress);
+        [request, devices, memo, progress, outcome, upload, &prompt] {
+            *outcome = upload ? uploadCredentials(*request, *devices, prompt, *memo, *progress)
+                              : removeCredentials(*request, *devices, prompt, *memo, *progress);
         },
-        [this, other, request, memo] {
+        // memo lives on until here, so that the lines it still has to show are shown.
+        [this, other, request, memo, outcome] {
             running_ = false;
             runProgress_.reset();
             other->setEnabled(true);
+            Durdur->setEnabled(false);
             statusBar()->clearMessage();
+            // The run's own lines, posted before it ended, are in the memo by now.
+            if (*outcome == RunOutcome::Cancelled)
+                Memo5->appendPlainText(QStringLiteral("İşlem durduruldu: sonraki personele ve "
+                                                      "terminallere dokunulmadı."));
             // The listed run walks the grid down to its last row.
             if (request->scope == PersonScope::Listed && !request->persons.isEmpty())
                 DBGrid2->selectRow(dm_.qryper.rowCount() - 1);
@@ -107,14 +140,28 @@ void Tfrmgiris::runCredentials(bool upload) {
         });
 }
 
+void Tfrmgiris::stopRun(const QString& status) {
+    if (!running_)
+        return;
+    // The one way to stop: the run looks at the flag before each person and each terminal.
+    runProgress_->cancel();
+    Durdur->setEnabled(false);
+    // After the run's last progress message, which may be on its way.
+    QMetaObject::invokeMethod(
+        statusBar(), [bar = statusBar(), status] { bar->showMessage(status); },
+        Qt::QueuedConnection);
+}
+
+void Tfrmgiris::DurdurClick() {
+    stopRun(kStopText);
+}
+
 void Tfrmgiris::closeEvent(QCloseEvent* event) {
     if (running_) {
         // The run uses the terminal control and the SDK connection this window owns: it stops
-        // at the next person, gives the terminal back to normal operation and closes the link,
-        // and the window closes after it.
-        runProgress_->cancel();
+        // as "Durdur" stops it, and the window closes after it.
+        stopRun(kStoppingText);
         closeAfterRun_ = true;
-        statusBar()->showMessage(kStoppingText);
         event->ignore();
         return;
     }

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QThread>
 
 #include <exception>
@@ -26,14 +27,42 @@ void runOnUiThread(const std::function<void()>& fn) {
 namespace {
 const QString kWarningCaption = QStringLiteral("UYARI");
 
+// Lines a box shows of a long text; the whole text is under "Ayrıntıları Göster".
+constexpr int kShownLines = 20;
+
+// A box whose window is not on the screen yet (a warning while the main window is being made)
+// stands in the middle of the screen, not over the corner where the hidden window would be.
+class Box : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event); // sizes the box
+        const QWidget* owner = parentWidget();
+        if ((owner && owner->window()->isVisible()) || !screen())
+            return;
+        const QRect frame = frameGeometry(); // move() places the frame
+        move(screen()->availableGeometry().center() - (frame.center() - frame.topLeft()));
+    }
+};
+
 // A message box at least as wide as its caption, which a window manager would otherwise cut.
-// With a default button, the box answers only a deliberate press: the buttons lose their
-// mnemonics, which QMessageBox takes from a bare letter typed while it is up.
+// Its text is plain: names and reasons from outside are shown as they are, never as markup.
+// defaultButton, when given, answers Enter and Esc alike, and the box answers only a deliberate
+// press: its buttons lose their mnemonics, which QMessageBox takes from a bare letter typed
+// while it is up.
 QMessageBox::StandardButton
 showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
         QMessageBox::StandardButtons buttons,
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
-    QMessageBox box(icon, title, text, buttons, parent);
+    Box box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    if (const QStringList lines = text.split(QLatin1Char('\n')); lines.size() > kShownLines) {
+        box.setText(lines.mid(0, kShownLines).join(QLatin1Char('\n')) +
+                    QStringLiteral("\n… ve %1 satır daha.").arg(lines.size() - kShownLines));
+        box.setDetailedText(text);
+    }
     if (defaultButton != QMessageBox::NoButton) {
         box.setDefaultButton(defaultButton);
         box.setEscapeButton(defaultButton);
@@ -85,14 +114,14 @@ void WidgetPrompt::message(const QString& text) {
 
 void WidgetPrompt::warning(const QString& text) {
     runOnUiThread([&] {
-        showBox(boxParent(), QMessageBox::Information, kWarningCaption, text, QMessageBox::Ok);
+        showBox(boxParent(), QMessageBox::Warning, kWarningCaption, text, QMessageBox::Ok);
     });
 }
 
 bool WidgetPrompt::confirm(const QString& text) {
     bool yes = false;
-    // Questions delete or overwrite: "Hayır" unless the user chooses "Evet".
     runOnUiThread([&] {
+        // Every question deletes or overwrites something: Enter and Esc keep it.
         yes = showBox(boxParent(), QMessageBox::Question, kWarningCaption, text,
                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
     });

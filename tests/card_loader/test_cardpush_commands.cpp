@@ -29,7 +29,7 @@ private Q_SLOTS:
         deadPort_ = probe.serverPort();
         db_.client("insert into personel (kartno, ad, soyad, kartid, durum) values "
                    "('0012', 'Ali', 'Kaya', '777', 'Aktif'), "
-                   "('0012', 'Veli', 'Şahin', '666', 'Aktif'), "
+                   "('12', 'Veli', 'Şahin', '666', 'Aktif'), "
                    "('0014', 'Ayşe', 'Öztürk', '888', 'Aktif');");
     }
 
@@ -56,9 +56,23 @@ private Q_SLOTS:
         QTest::newRow("search text outside latin5 lists nobody")
             << "N" << QStringList{"upload", "--search", "€"} << true << 0 << ""
             << "" << 0;
+        // "0012" and "12" are one user on the terminal.
+        const QString twoPeople = "0012 Ali Kaya ve 12 Veli Şahin: terminalde aynı kullanıcı "
+                                  "(12); Kart No'lardan biri PDKS'de değiştirilmeli.";
+        QTest::newRow("leading zeros do not count")
+            << "N" << QStringList{"upload", "--person", "14"} << true << 0
+            << "0014 Ayşe Öztürk 127.0.0.1 ok"
+            << "" << 1;
         QTest::newRow("card number of two people")
-            << "N" << QStringList{"upload", "--person", "0012"} << true << 2 << ""
-            << "'0012' kart numarası birden çok personelde var: Ali Kaya, Veli Şahin" << 0;
+            << "N" << QStringList{"upload", "--person", "12"} << true << 2 << ""
+            << "Cihaza Yükle başlamadı: hiçbir terminale bir şey yazılmadı. Aşağıdakileri "
+               "(personeli PDKS'de, terminalleri Terminal Tanımlama'da) düzeltip yeniden "
+               "deneyin:\n- " +
+                   twoPeople
+            << 0;
+        QTest::newRow("everyone listed, two of them one user")
+            << "N" << QStringList{"remove"} << true << 2 << ""
+            << "\n- " + twoPeople << 0;
         QTest::newRow("database unreachable")
             << "N" << QStringList{"upload"} << false << 2
             << "Veritabanına bağlanamadı....\nSunucuya ulaşılamadı: sunucu adını, portu ve ağ "

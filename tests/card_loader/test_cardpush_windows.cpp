@@ -1,6 +1,9 @@
 // cardpush's windows on a real PDKS database: what the main window shows and how its filters
-// re-query, and the terminal definition window's grid.
+// re-query, what it does without the database and when the database comes back, runs that do
+// not start, the question before a removal, stopping a run, and the terminal definition
+// window's grid. Where a path shows boxes, the real ones are pressed as a user presses them.
 
+#include "credential_check.h"
 #include "emulator_process.h"
 #include "modal_answerer.h"
 #include "pdks_test_db.h"
@@ -17,15 +20,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
+#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <optional>
+#include <unistd.h>
 
 using cardpush::Tfrmgiris;
 using Kind = ScriptedPrompt::Kind;
@@ -44,20 +53,102 @@ int contentWidth(const QAbstractItemView* grid, int column) {
     return grid->sizeHintForColumn(column);
 }
 
-// The main window over db in a folder of its own, the settings written before it starts.
+// The main window over db in a folder of its own, the settings written before it starts. With
+// realBoxes its messages are the window's own boxes, for a ModalAnswerer to press.
 class OwnWindow {
 public:
-    explicit OwnWindow(const PdksTestDb& db) {
+    explicit OwnWindow(const PdksTestDb& db, bool realBoxes = false) {
         db.writeSettingsIni(dir_.path());
-        window_.emplace(dm_, dir_.path() + "/", &prompt);
+        window_.emplace(dm_, dir_.path() + "/", realBoxes ? nullptr : &prompt);
     }
     Tfrmgiris& window() { return *window_; }
+    TfrmDMMYSQL& dm() { return dm_; }
     ScriptedPrompt prompt;
 
 private:
     TfrmDMMYSQL dm_;
     QTemporaryDir dir_;
     std::optional<Tfrmgiris> window_;
+};
+
+QString sqlText(const QString& v) {
+    return QLatin1Char('\'') + QString(v).replace(QLatin1Char('\''), QStringLiteral("''")) +
+           QLatin1Char('\'');
+}
+
+// A fresh database holding active people "kartno|ad|soyad|kartid|webadres" and chosen
+// terminals "ad|cihaztipi|port" on 127.0.0.1, machine number 1, password 0.
+PdksTestDb siteWith(const QString& name, const QStringList& people, const QStringList& terminals) {
+    const PdksTestDb db = PdksTestDb::fromFixture().freshDatabase(name, false);
+    QStringList sql;
+    for (const QString& person : people) {
+        const QStringList f = person.split('|');
+        sql << QStringLiteral("insert into personel (kartno, ad, soyad, kartid, webadres, durum) "
+                              "values (%1, %2, %3, %4, %5, 'Aktif');")
+                   .arg(sqlText(f[0]), sqlText(f[1]), sqlText(f[2]), sqlText(f[3]), sqlText(f[4]));
+    }
+    for (const QString& terminal : terminals) {
+        const QStringList f = terminal.split('|');
+        sql << QStringLiteral("insert into terminaller (kod, ad, Source, Baudrate_Remote_Port, "
+                              "Device_Num, CommPassword, cihaztipi, secim) values (%1, %2, "
+                              "'127.0.0.1', %3, '1', '0', %4, 1);")
+                   .arg(sqlText(QString::number(sql.size())), sqlText(f[0]), sqlText(f[2]),
+                        sqlText(f[1]));
+    }
+    db.client(sql.join('\n'));
+    return db;
+}
+
+// The credentials a "SelvanoNorvi" emulator holds, "enroll/backup=value".
+QStringList norviCredentials(const EmulatorProcess& norvi) {
+    QStringList out;
+    for (const QJsonValue v : norvi.state()["credentials"].toArray())
+        out << QStringLiteral("%1/%2=%3")
+                   .arg(v["enroll_number"].toInt())
+                   .arg(v["backup_number"].toInt())
+                   .arg(v["value"].toInt());
+    out.sort();
+    return out;
+}
+
+// A PDKS server that can go away and come back on the same port: socat passing the port on to
+// the test server, stopped with every link it holds.
+class ServerRelay {
+public:
+    explicit ServerRelay(quint16 server) : server_(server) {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        port_ = probe.serverPort();
+    }
+    ~ServerRelay() { stop(); }
+    quint16 port() const { return port_; }
+
+    bool start() {
+        // A group of its own, so that stopping ends the links of the processes it forked too.
+        relay_.setChildProcessModifier([] { ::setpgid(0, 0); });
+        relay_.setProcessChannelMode(QProcess::MergedChannels);
+        relay_.start("socat",
+                     {"-d", "-d",
+                      QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork").arg(port_),
+                      QStringLiteral("TCP:127.0.0.1:%1").arg(server_)});
+        if (!relay_.waitForStarted())
+            return false;
+        QByteArray said;
+        while (!said.contains("listening on") && relay_.waitForReadyRead(5000))
+            said += relay_.readAll();
+        return said.contains("listening on");
+    }
+    void stop() {
+        if (relay_.state() == QProcess::NotRunning)
+            return;
+        ::kill(-static_cast<pid_t>(relay_.processId()), SIGKILL);
+        relay_.waitForFinished();
+    }
+
+private:
+    quint16 server_;
+    quint16 port_ = 0;
+    QProcess relay_;
 };
 
 } // namespace
@@ -78,7 +169,16 @@ private Q_SLOTS:
     void escapeDropsANewRow_data();
     void escapeDropsANewRow();
     void refusedRowKeepsTheCursor();
-    void closingDuringARunStopsIt();
+    void withoutTheDatabase_data();
+    void withoutTheDatabase();
+    void databaseComesBack_data();
+    void databaseComesBack();
+    void runThatWouldStopDoesNotStart_data();
+    void runThatWouldStopDoesNotStart();
+    void removalAsksOnce_data();
+    void removalAsksOnce();
+    void stoppingARun_data();
+    void stoppingARun();
     void windowFitsSmallDesktops_data();
     void windowFitsSmallDesktops();
 
@@ -186,18 +286,22 @@ void TestCardpushWindows::kartnoWaitsForTheNextChange() {
 void TestCardpushWindows::firstStartWithoutADatabase_data() {
     QTest::addColumn<QString>("ini");    // Settings.ini before the start ("" none)
     QTest::addColumn<QString>("reason"); // the warning's second line begins so
-    QTest::newRow("no Settings.ini") << QString() << "Sunucuya ulaşılamadı";
+    QTest::addColumn<int>("icon");
+    QTest::newRow("no Settings.ini")
+        << QString() << "Sunucu adı girilmemiş: veritabanı sunucusunun adını ya da adresini girin."
+        << int(QMessageBox::Warning);
     QTest::newRow("other sections kept, port not a number")
         << "; SelvanoR\r\n[Options]\r\nveriSil=1\r\n[MySql]\r\nPort=33o6\r\n"
-        << QString();
+        << QString() << int(QMessageBox::Critical);
 }
 
-// One warning with the reason, then "Veritabanı Ayarları" over the window: a wrong password
-// is told in the dialog, the right one connects, saving writes Settings.ini and the window
-// fills its lists.
+// One warning with the reason, in the middle of the screen with the icon of a problem, then
+// "Veritabanı Ayarları" over the window: a wrong password is told in the dialog, the right one
+// connects, saving writes Settings.ini and the window fills its lists.
 void TestCardpushWindows::firstStartWithoutADatabase() {
     QFETCH(QString, ini);
     QFETCH(QString, reason);
+    QFETCH(int, icon);
     QTemporaryDir dir;
     const QString path = dir.filePath("Settings.ini");
     if (!ini.isEmpty()) {
@@ -205,9 +309,18 @@ void TestCardpushWindows::firstStartWithoutADatabase() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(ini.toUtf8());
     }
-    QString wrongResult, rightResult;
+    QString wrongResult, rightResult, first;
+    int firstIcon = -1;
+    QPoint offCentre;
     ModalAnswerer answerer;
-    answerer.accept(); // the warning (a port that is no number: the error)
+    answerer.handle([&](QDialog* d) { // the warning (a port that is no number: the error)
+        auto* box = qobject_cast<QMessageBox*>(d);
+        QVERIFY(box);
+        first = box->windowTitle() + ": " + box->text();
+        firstIcon = box->icon();
+        offCentre = box->frameGeometry().center() - box->screen()->availableGeometry().center();
+        box->accept();
+    });
     answerer.handle([&](QDialog* d) {
         auto* s = dynamic_cast<cardpush::TfrmVeritabaniAyarlari*>(d);
         if (!s)
@@ -230,12 +343,19 @@ void TestCardpushWindows::firstStartWithoutADatabase() {
     QVERIFY(answerer.waitForAnswered(2));
     const QStringList seen = answerer.seen();
     if (reason.isEmpty())
-        QVERIFY2(seen[0].endsWith(": '33o6' is not a valid integer value"), qPrintable(seen[0]));
+        QVERIFY2(first.endsWith(": Settings.ini dosyasındaki Port değeri bir tam sayı değil: "
+                                "veritabanı sunucusunun portunu girin. ('33o6' is not a valid "
+                                "integer value)"),
+                 qPrintable(first));
     else
-        QVERIFY2(seen[0].startsWith("UYARI: Veritabanına bağlanamadı....\n" + reason),
-                 qPrintable(seen[0]));
+        QVERIFY2(first.startsWith("UYARI: Veritabanına bağlanamadı....\n" + reason + " ("),
+                 qPrintable(first));
+    QCOMPARE(firstIcon, icon);
+    QVERIFY2(offCentre.manhattanLength() <= 2,
+             qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
     QCOMPARE(seen[1], "Veritabanı Ayarları");
-    QVERIFY2(wrongResult.startsWith("Bağlanamadı: Kullanıcı adı ya da şifre yanlış."),
+    QVERIFY2(wrongResult.startsWith("Bağlanamadı: Kullanıcı adı ya da şifre yanlış: veritabanı "
+                                    "kullanıcısını ve şifresini kontrol edin. (Access denied"),
              qPrintable(wrongResult));
     QCOMPARE(rightResult, "Bağlantı kuruldu.");
     QTRY_COMPARE(w.kayitsayisi->text(), "16");
@@ -436,42 +556,307 @@ void TestCardpushWindows::refusedRowKeepsTheCursor() {
     QCOMPARE(db.client("select kod from terminaller order by id;"), QByteArray("01\n12\n03\n"));
 }
 
-void TestCardpushWindows::closingDuringARunStopsIt() {
+void TestCardpushWindows::withoutTheDatabase_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("upload") << "Cihaza Yükle";
+    QTest::newRow("removal") << "Cihazdan Sil";
+    QTest::newRow("terminal definitions") << "Terminal Tanımlama";
+}
+
+// A new folder, "Tamam", "Vazgeç" in the settings, then an action: it says what is missing
+// and where to set it, and the window goes on answering.
+void TestCardpushWindows::withoutTheDatabase() {
+    QFETCH(QString, action);
+    QTemporaryDir dir;
+    ModalAnswerer answerer;
+    answerer.accept();
+    answerer.reject();
+    TfrmDMMYSQL dm;
+    Tfrmgiris w(dm, dir.path() + "/");
+    w.show();
+    QVERIFY(answerer.waitForAnswered(2));
+    QCOMPARE(answerer.seen()[1], "Veritabanı Ayarları");
+
+    if (action == "Cihaza Yükle")
+        w.BitBtn1->click();
+    else if (action == "Cihazdan Sil")
+        w.BitBtn2->click();
+    else
+        w.TerminalTanimlama1->trigger();
+    QVERIFY(answerer.waitForAnswered(3));
+    const QString said = answerer.seen()[2];
+    QVERIFY2(said.startsWith("UYARI: \"" + action +
+                             "\" için PDKS veritabanına bağlı olmak gerekiyor: personel ve "
+                             "terminaller oradan okunur.\nSunucu adı girilmemiş: veritabanı "
+                             "sunucusunun adını ya da adresini girin. ("),
+             qPrintable(said));
+    QVERIFY2(said.endsWith(")\nBağlantı ayarları: Tanımlar > Veritabanı Ayarları."),
+             qPrintable(said));
+    QVERIFY(w.isVisible());
+    QVERIFY(!w.frmTerminalTanimlama->isVisible());
+    QVERIFY(!w.running());
+    QVERIFY(w.BitBtn1->isEnabled() && w.BitBtn2->isEnabled() && !w.Durdur->isEnabled());
+    QVERIFY(w.Memo5->toPlainText().isEmpty());
+    QCOMPARE(answerer.seen().size(), 3);
+}
+
+void TestCardpushWindows::databaseComesBack_data() {
+    QTest::addColumn<bool>("serverAway"); // the server stops and starts again; else it drops us
+    QTest::addColumn<bool>("upload");     // the action after it: "Cihaza Yükle", or a filter
+    QTest::newRow("dropped (idle, killed), then a filter") << false << false;
+    QTest::newRow("dropped, then Cihaza Yükle") << false << true;
+    QTest::newRow("away, then back: Cihaza Yükle") << true << true;
+}
+
+// The next action connects again by itself, without the settings being saved again.
+void TestCardpushWindows::databaseComesBack() {
+    QFETCH(bool, serverAway);
+    QFETCH(bool, upload);
+    PdksTestDb db = PdksTestDb::fromFixture().freshDatabase("pdks_windows_back");
+    db.client("update terminaller set secim=0 where kod='02';"); // one terminal, nobody there
+    ServerRelay relay(db.port);
+    if (serverAway) {
+        QVERIFY(relay.start());
+        db.port = relay.port();
+    }
+    ModalAnswerer answerer;
+    OwnWindow own(db, true);
+    Tfrmgiris& w = own.window();
+    w.show();
+    QCOMPARE(w.kayitsayisi->text(), "16");
+    const QString unreachable = "Sunucuya ulaşılamadı: sunucu adını, portu ve ağ bağlantısını "
+                                "kontrol edin. (";
+    if (serverAway) {
+        relay.stop();
+        // The first action finds the link gone and the server away, the second no connection.
+        w.BitBtn1->click();
+        QVERIFY(answerer.waitForAnswered(1));
+        w.BitBtn1->click();
+        QVERIFY(answerer.waitForAnswered(2));
+        const QStringList seen = answerer.seen();
+        QVERIFY2(seen[0].contains(": Seçili terminallerin listesi okunamadı. Veritabanına bağlı "
+                                  "değil: sunucunun çalıştığını ve bağlantı ayarlarını kontrol "
+                                  "edin. (Can't connect"),
+                 qPrintable(seen[0]));
+        QVERIFY2(seen[1].startsWith("UYARI: \"Cihaza Yükle\" için PDKS veritabanına bağlı olmak "
+                                    "gerekiyor: personel ve terminaller oradan okunur.\n" +
+                                    unreachable),
+                 qPrintable(seen[1]));
+        QVERIFY(w.Memo5->toPlainText().isEmpty());
+        QVERIFY(relay.start());
+    } else {
+        QSqlQuery id(own.dm().MyConnection1);
+        QVERIFY(id.exec("select connection_id()") && id.next());
+        db.client("kill " + id.value(0).toString());
+    }
+    const int boxes = answerer.seen().size();
+    if (upload) {
+        w.BitBtn1->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.running(), 20000);
+        QTRY_COMPARE(w.Memo5->toPlainText().split('\n').size(), 2); // the terminal, the person
+        QVERIFY2(w.Memo5->toPlainText().startsWith(" Giriş Kapısı (127.0.0.1)  HATA!!!"),
+                 qPrintable(w.Memo5->toPlainText()));
+    } else {
+        w.Edit1->setText(QStringLiteral("şük"));
+        QCOMPARE(w.kayitsayisi->text(), "1");
+    }
+    QVERIFY(own.dm().MyConnection1.isOpen());
+    QCOMPARE(w.NxValComboBox1->count(), 5);
+    QCOMPARE(answerer.seen().size(), boxes);
+}
+
+void TestCardpushWindows::runThatWouldStopDoesNotStart_data() {
+    QTest::addColumn<QStringList>("people");
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<QStringList>("problems");
+    const QString same = ": terminalde aynı kullanıcı (12); Kart No'lardan biri PDKS'de "
+                         "değiştirilmeli.";
+    const QString large = ": Kart Id '2147483648' çok büyük, en çok 2147483647 olabilir "
+                          "(SelvanoNorvi terminallerine yazılamaz).";
+    QTest::newRow("00012 and 12") << QStringList{"00012|İsmail|Şahin|555|", "0013|Ayşe|Çelik|666|",
+                                                 "12|Oğuz|Büyükçınar|777|"}
+                                  << true
+                                  << QStringList{"00012 İsmail Şahin ve 12 Oğuz Büyükçınar" + same};
+    QTest::newRow("a card above 2147483647 in the middle")
+        << QStringList{"0011|Ali|Kaya|555|", "0013|Veli|Şahin|2147483648|", "0014|Ayşe|Öztürk|777|"}
+        << true << QStringList{"0013 Veli Şahin" + large};
+    QTest::newRow("both, in one message")
+        << QStringList{"0012|Ali|Kaya|555|", "0013|Veli|Şahin|2147483648|", "12|Can|Er|777|"}
+        << true << QStringList{"0013 Veli Şahin" + large, "0012 Ali Kaya ve 12 Can Er" + same};
+    QTest::newRow("removal of 00012 and 12")
+        << QStringList{"00012|İsmail|Şahin|555|", "12|Oğuz|Büyükçınar|777|"} << false
+        << QStringList{"00012 İsmail Şahin ve 12 Oğuz Büyükçınar" + same};
+}
+
+// One Turkish message names every person and why; nothing reaches either terminal.
+void TestCardpushWindows::runThatWouldStopDoesNotStart() {
+    QFETCH(QStringList, people);
+    QFETCH(bool, upload);
+    QFETCH(QStringList, problems);
+    EmulatorProcess norvi, sdk;
+    EmulatorOptions control;
+    control.family = QStringLiteral("control");
+    QVERIFY2(norvi.start(EmulatorProcess::defaultState(), control), qPrintable(norvi.errorText()));
+    QVERIFY2(sdk.start(), qPrintable(sdk.errorText()));
+    const QJsonObject sdkBefore = sdk.state();
+    const PdksTestDb db = siteWith("pdks_windows_refused_run", people,
+                                   {QStringLiteral("Norvi|SelvanoNorvi|%1").arg(norvi.port()),
+                                    QStringLiteral("Selvano|SelvanoR|%1").arg(sdk.port())});
+    ModalAnswerer answerer;
+    OwnWindow own(db, true);
+    Tfrmgiris& w = own.window();
+    w.show();
+    w.Memo5->setPlainText("an earlier run's line");
+    w.RadioButton2->setChecked(true);
+    (upload ? w.BitBtn1 : w.BitBtn2)->click();
+    QVERIFY(answerer.waitForAnswered(1));
+    QTRY_VERIFY(!w.running());
+    const QString said = answerer.seen()[0];
+    const QString message = refusalMessage(problems, upload ? CredentialOperation::Upload
+                                                            : CredentialOperation::Remove);
+    QVERIFY2(said.endsWith(": " + message), qPrintable(said));
+    QCOMPARE(answerer.seen().size(), 1); // a removal that cannot start asks nothing
+    QTRY_VERIFY(w.Memo5->toPlainText().isEmpty());
+    QCOMPARE(norviCredentials(norvi), QStringList());
+    QCOMPARE(sdk.state()["users"], sdkBefore["users"]);
+    QVERIFY(w.BitBtn1->isEnabled() && w.BitBtn2->isEnabled());
+}
+
+void TestCardpushWindows::removalAsksOnce_data() {
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<bool>("password");
+    QTest::addColumn<QString>("answer"); // Enter, Esc or Evet
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QStringList>("left"); // on the terminal afterwards
+    const QStringList both{"12/11=555", "12/15=531", "13/11=666"};
+    QTest::newRow("everyone listed, Enter keeps them")
+        << true << false << "Enter"
+        << "1 terminalden 2 personelin kartı silinecek. Silinsin mi?" << both;
+    QTest::newRow("everyone listed, Evet removes them")
+        << true << false << "Evet"
+        << "1 terminalden 2 personelin kartı silinecek. Silinsin mi?" << QStringList{"12/15=531"};
+    QTest::newRow("the selected password, Esc keeps it")
+        << false << true << "Esc"
+        << "1 terminalden 1 personelin (0012 Ali Kaya) şifresi silinecek. Silinsin mi?" << both;
+    QTest::newRow("the selected password, Evet removes it")
+        << false << true << "Evet"
+        << "1 terminalden 1 personelin (0012 Ali Kaya) şifresi silinecek. Silinsin mi?"
+        << QStringList{"12/11=555", "13/11=666"};
+}
+
+// "Cihazdan Sil" asks once, "Hayır" the answer of Enter and Esc.
+void TestCardpushWindows::removalAsksOnce() {
+    QFETCH(bool, listed);
+    QFETCH(bool, password);
+    QFETCH(QString, answer);
+    QFETCH(QString, question);
+    QFETCH(QStringList, left);
+    QJsonObject state = EmulatorProcess::defaultState();
+    const auto credential = [](int enroll, int backup, int value) {
+        return QJsonObject{{"enroll_number", enroll}, {"backup_number", backup}, {"value", value}};
+    };
+    state["credentials"] =
+        QJsonArray{credential(12, 11, 555), credential(12, 15, 531), credential(13, 11, 666)};
+    EmulatorProcess norvi;
+    EmulatorOptions control;
+    control.family = QStringLiteral("control");
+    QVERIFY2(norvi.start(state, control), qPrintable(norvi.errorText()));
+    const PdksTestDb db =
+        siteWith("pdks_windows_removal", {"0012|Ali|Kaya|555|12", "0013|Veli|Şahin|666|"},
+                 {QStringLiteral("Norvi|SelvanoNorvi|%1").arg(norvi.port())});
+    ModalAnswerer answerer;
+    if (answer == "Evet")
+        answerer.press(QMessageBox::Yes);
+    else if (answer == "Esc")
+        answerer.reject();
+    else
+        answerer.accept();
+    OwnWindow own(db, true);
+    Tfrmgiris& w = own.window();
+    w.show();
+    (listed ? w.RadioButton2 : w.RadioButton1)->setChecked(true);
+    (password ? w.RadioButton10 : w.RadioButton9)->setChecked(true);
+    w.BitBtn2->click();
+    QVERIFY(answerer.waitForAnswered(1));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.running(), 20000);
+    QCOMPARE(answerer.seen(), QStringList{"UYARI: " + question});
+    QCOMPARE(norviCredentials(norvi), left);
+    if (answer == "Evet")
+        QTRY_VERIFY(w.Memo5->toPlainText().contains("CİHAZDAN SİLİNDİ"));
+    else
+        QVERIFY(w.Memo5->toPlainText().isEmpty());
+}
+
+void TestCardpushWindows::stoppingARun_data() {
+    QTest::addColumn<QString>("how");      // Durdur, close or Kapat
+    QTest::addColumn<bool>("silentFirst"); // a first terminal that takes the link, never answers
+    QTest::newRow("Durdur") << "Durdur" << false;
+    QTest::newRow("closing the window") << "close" << false;
+    QTest::newRow("Kapat") << "Kapat" << false;
+    QTest::newRow("closing while a terminal keeps silent") << "close" << true;
+}
+
+// "Durdur", closing the window and "Kapat" stop a run the one way: at the next person, the
+// terminal in hand back in normal operation and its link closed; the terminals after it are
+// not touched. Only closing ends the window, once the run has stopped.
+void TestCardpushWindows::stoppingARun() {
+    QFETCH(QString, how);
+    QFETCH(bool, silentFirst);
     EmulatorProcess norvi;
     EmulatorOptions slow;
     slow.family = QStringLiteral("control");
     slow.arguments = QStringList{"--delay", "20"};
     QVERIFY2(norvi.start(EmulatorProcess::defaultState(), slow), qPrintable(norvi.errorText()));
-    const PdksTestDb db = PdksTestDb::fromFixture().freshDatabase("pdks_windows_close", false);
-    db.client(QStringLiteral(
-                  "insert into personel (kartno, ad, soyad, kartid, durum) select lpad(seq, 5, "
-                  "'0'), 'Kişi', seq, 1000 + seq, 'Aktif' from seq_1_to_40;"
-                  "insert into terminaller (kod, ad, Source, Baudrate_Remote_Port, Device_Num, "
-                  "CommPassword, cihaztipi, secim) values ('01', 'Norvi', '127.0.0.1', '%1', "
-                  "'1', '0', 'SelvanoNorvi', 1);")
-                  .arg(norvi.port()));
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QStringList people;
+    for (int i = 1; i <= 40; ++i)
+        people << QStringLiteral("%1|Kişi|%2|%3|")
+                      .arg(i, 5, 10, QLatin1Char('0'))
+                      .arg(i)
+                      .arg(1000 + i);
+    QStringList terminals{QStringLiteral("Norvi|SelvanoNorvi|%1").arg(norvi.port())};
+    if (silentFirst)
+        terminals.prepend(QStringLiteral("Sessiz|SelvanoNorvi|%1").arg(silent.serverPort()));
+    const PdksTestDb db = siteWith("pdks_windows_stop", people, terminals);
     OwnWindow own(db);
     Tfrmgiris& w = own.window();
-    ScriptedPrompt& prompt = own.prompt;
     w.show();
     QCOMPARE(w.kayitsayisi->text(), "40");
+    QVERIFY(!w.Durdur->isEnabled());
     w.RadioButton2->setChecked(true);
     w.BitBtn1->click();
-    QTRY_VERIFY(!w.Memo5->toPlainText().isEmpty()); // the first person is written
     QVERIFY(w.running());
+    QVERIFY(w.Durdur->isEnabled());
+    if (silentFirst)
+        QTRY_VERIFY(silent.hasPendingConnections()); // the run waits for its first answer
+    else
+        QTRY_VERIFY(!w.Memo5->toPlainText().isEmpty()); // the first person is written
 
-    // Closing waits for the run to stop at the next person and says so.
-    w.close();
+    if (how == "Durdur")
+        w.Durdur->click();
+    else if (how == "Kapat")
+        w.BitBtn3->click();
+    else
+        w.close();
+    const bool closes = how != "Durdur";
     QVERIFY(w.isVisible());
-    QCOMPARE(w.statusBar()->currentMessage(), Tfrmgiris::kStoppingText);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 20000);
-    QVERIFY(!w.running());
+    QVERIFY(!w.Durdur->isEnabled());
+    QTRY_COMPARE(w.statusBar()->currentMessage(),
+                 closes ? Tfrmgiris::kStoppingText : Tfrmgiris::kStopText);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.running(), 20000);
+    QCOMPARE(w.isVisible(), !closes);
     QVERIFY(!w.NorviControl1.isLinked());
-    const QJsonObject state = norvi.state();
-    QCOMPARE(state["write_mode"].toBool(true), false);
-    const qsizetype written = state["credentials"].toArray().size();
-    QVERIFY2(written >= 1 && written < 40, qPrintable(QString::number(written)));
-    QVERIFY2(prompt.entries().isEmpty(), qPrintable(prompt.texts().join('\n')));
+    QVERIFY(!norvi.state()["write_mode"].toBool());
+    const qsizetype written = norviCredentials(norvi).size();
+    QVERIFY2(silentFirst ? written == 0 : written >= 1 && written < 40,
+             qPrintable(QString::number(written)));
+    QVERIFY2(w.Memo5->toPlainText().endsWith(
+                 "\nİşlem durduruldu: sonraki personele ve terminallere dokunulmadı."),
+             qPrintable(w.Memo5->toPlainText()));
+    QVERIFY(!w.Durdur->isEnabled());
+    QVERIFY(w.BitBtn1->isEnabled() && w.BitBtn2->isEnabled());
+    QVERIFY2(own.prompt.entries().isEmpty(), qPrintable(own.prompt.texts().join('\n')));
 }
 
 void TestCardpushWindows::windowFitsSmallDesktops_data() {

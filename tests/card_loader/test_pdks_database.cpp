@@ -1,12 +1,14 @@
 // The data module against a real latin5 PDKS database: connection settings, look-up lists,
 // the personnel list, NextCode and the terminal table.
 
+#include "credential_run.h"
 #include "ini_file.h"
 #include "pdks_test_db.h"
 #include "scripted_prompt.h"
 #include "terminal_definitions.h"
 #include "tfrmdmmysql.h"
 
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -24,6 +26,11 @@ private Q_SLOTS:
     void portNotANumber();
     void silentServerIsGivenUpOn();
     void warnsOnceHoweverManyQueriesFail();
+    void queryThatNeverRanHasNoRows();
+    void failuresSayWhatToDoFirst_data();
+    void failuresSayWhatToDoFirst();
+    void droppedConnectionIsOpenedAgain_data();
+    void droppedConnectionIsOpenedAgain();
     void lookupListsInTurkishOrder();
     void personnel_data();
     void personnel();
@@ -52,9 +59,12 @@ void TestPdksDatabase::initTestCase() {
 }
 
 void TestPdksDatabase::connect(TfrmDMMYSQL& dm, const PdksTestDb& db, ScriptedPrompt& prompt) {
-    QTemporaryDir dir;
-    db.writeSettingsIni(dir.path());
-    const std::optional<QString> suffix = ConnectDatabase(dm, dir.filePath("Settings.ini"), prompt);
+    // Kept for the test's run: a connection the server drops is opened again from it.
+    const QString dir = folder_.filePath(db.database);
+    QVERIFY(QDir().mkpath(dir));
+    db.writeSettingsIni(dir);
+    const std::optional<QString> suffix =
+        ConnectDatabase(dm, QDir(dir).filePath("Settings.ini"), prompt);
     QVERIFY(suffix);
     QVERIFY2(dm.MyConnection1.isOpen(), qPrintable(prompt.texts().join('\n')));
     QCOMPARE(*suffix, "      [Server=" + db.host + ",  Veritabanı=" + db.database + "]");
@@ -68,11 +78,13 @@ void TestPdksDatabase::captionSuffix_data() {
     QTest::addColumn<QString>("reason"); // the line after "Veritabanına bağlanamadı...."
     const QString unreachable = "Sunucuya ulaşılamadı: sunucu adını, portu ve ağ bağlantısını "
                                 "kontrol edin. (";
+    const QString noServer = "Sunucu adı girilmemiş: veritabanı sunucusunun adını ya da adresini "
+                             "girin. (";
     QTest::newRow("no Settings.ini")
-        << QString() << "      [Server=,  Veritabanı=]" << 3306 << unreachable;
+        << QString() << "      [Server=,  Veritabanı=]" << 3306 << noServer;
     QTest::newRow("server and database in the wrong section")
         << "[MySql]\r\nServer=127.0.0.1\r\nDatabase=pdks\r\nUser=pdks\r\nPort=1\r\n"
-        << "      [Server=,  Veritabanı=]" << 1 << unreachable;
+        << "      [Server=,  Veritabanı=]" << 1 << noServer;
     QTest::newRow("unreachable server")
         << "[Login]\r\nServer=127.0.0.1\r\nDatabase=pdks\r\n[MySql]\r\nPort=1\r\n"
         << "      [Server=127.0.0.1,  Veritabanı=pdks]" << 1 << unreachable;
@@ -85,10 +97,12 @@ void TestPdksDatabase::captionSuffix_data() {
     const QString suffix = "      [Server=" + server_.host + ",  Veritabanı=";
     QTest::newRow("wrong password")
         << ini(seeded_.database, "yanlış") << suffix + seeded_.database + "]" << server_.port
-        << "Kullanıcı adı ya da şifre yanlış. (Access denied for user";
+        << "Kullanıcı adı ya da şifre yanlış: veritabanı kullanıcısını ve şifresini kontrol edin. "
+           "(Access denied for user";
     QTest::newRow("no such database")
         << ini("pdks_yok", server_.password) << suffix + "pdks_yok]" << server_.port
-        << "Sunucuda bu adla bir veritabanı yok. (Unknown database 'pdks_yok')";
+        << "Sunucuda bu adla bir veritabanı yok: veritabanı adını kontrol edin. (Unknown database "
+           "'pdks_yok')";
 }
 
 void TestPdksDatabase::captionSuffix() {
@@ -126,7 +140,9 @@ void TestPdksDatabase::portNotANumber() {
     ScriptedPrompt prompt;
     QCOMPARE(ConnectDatabase(dm, dir.filePath("Settings.ini"), prompt), std::nullopt);
     QVERIFY(!dm.MyConnection1.isOpen());
-    QCOMPARE(prompt.texts(Kind::Error), QStringList{"'33o6' is not a valid integer value"});
+    QCOMPARE(prompt.texts(Kind::Error),
+             QStringList{"Settings.ini dosyasındaki Port değeri bir tam sayı değil: veritabanı "
+                         "sunucusunun portunu girin. ('33o6' is not a valid integer value)"});
     QCOMPARE(prompt.entries().size(), 1);
 }
 
@@ -145,7 +161,8 @@ void TestPdksDatabase::silentServerIsGivenUpOn() {
     const QStringList warnings = prompt.texts(Kind::Warning);
     QCOMPARE(warnings.size(), 1);
     QVERIFY2(warnings[0].startsWith("Veritabanına bağlanamadı....\nSunucu zamanında cevap "
-                                    "vermedi ya da bağlantıyı kesti. ("),
+                                    "vermedi ya da bağlantıyı kesti: sunucunun çalıştığını "
+                                    "kontrol edip yeniden deneyin. ("),
              qPrintable(warnings[0]));
 }
 
@@ -162,8 +179,102 @@ void TestPdksDatabase::warnsOnceHoweverManyQueriesFail() {
     QCOMPARE(prompt.texts(Kind::Warning).size(), 1);
     const QStringList errors = prompt.texts(Kind::Error);
     QCOMPARE(errors.size(), 5); // the look-ups stop at the first table
-    for (const QString& error : errors)
-        QVERIFY2(!error.trimmed().isEmpty(), "every failure says why");
+    // Each says what failed and why in Turkish, the client's own words after it.
+    const QStringList what{"Seçim listesi okunamadı (grup tablosu).", "Personel listesi okunamadı.",
+                           "Personel listesi okunamadı.", "Personel listesi okunamadı.",
+                           "Seçili terminallerin listesi okunamadı."};
+    for (int i = 0; i < errors.size(); ++i)
+        QVERIFY2(errors[i].startsWith(what[i] + " Veritabanına bağlı değil: sunucunun çalıştığını "
+                                                "ve bağlantı ayarlarını kontrol edin. (Can't "
+                                                "connect"),
+                 qPrintable(errors[i]));
+}
+
+// A list whose query never ran (no connection) has no rows to give, at once.
+void TestPdksDatabase::queryThatNeverRanHasNoRows() {
+    TfrmDMMYSQL dm;
+    QVERIFY(chosenTerminals(dm.qrycihaz).isEmpty());
+    QVERIFY(credentialPersons(dm.qryper, PersonScope::Listed, 0).isEmpty());
+    QVERIFY(credentialPersons(dm.qryper, PersonScope::SelectedPerson, 0).isEmpty());
+}
+
+void TestPdksDatabase::failuresSayWhatToDoFirst_data() {
+    QTest::addColumn<QString>("setup"); // statements on a fresh database
+    QTest::addColumn<QString>("what");  // the read or write that fails
+    QTest::addColumn<QString>("said");  // the message begins so, the database's words follow
+    QTest::newRow("a look-up table missing")
+        << "drop table bolum;"
+        << "lookups"
+        << "Seçim listesi okunamadı (bolum tablosu). Veritabanında PDKS'nin tablosu ya da sütunu "
+           "eksik: bağlantı ayarlarındaki veritabanı adını kontrol edin. (Table";
+    QTest::newRow("a value too long")
+        << ""
+        << "post"
+        << "Terminal kaydı yazılamadı. Girilen değer sütuna uymuyor (çok uzun ya da yanlış "
+           "türde): değeri düzeltin. (Data too long";
+    QTest::newRow("the personnel table missing")
+        << "rename table personel to personel_eski;"
+        << "personnel"
+        << "Personel listesi okunamadı. Veritabanında PDKS'nin tablosu ya da sütunu eksik: "
+           "bağlantı ayarlarındaki veritabanı adını kontrol edin. (";
+}
+
+void TestPdksDatabase::failuresSayWhatToDoFirst() {
+    QFETCH(QString, setup);
+    QFETCH(QString, what);
+    QFETCH(QString, said);
+    const PdksTestDb db = server_.freshDatabase("pdks_failures");
+    if (!setup.isEmpty())
+        db.client(setup);
+    TfrmDMMYSQL dm;
+    ScriptedPrompt prompt;
+    connect(dm, db, prompt);
+    if (what == "lookups") {
+        LoadLookupLists(dm, prompt);
+    } else if (what == "personnel") {
+        QVERIFY(!LoadPersonnel(dm, PersonnelFilter(), prompt));
+    } else {
+        QVERIFY(OpenTerminalTable(dm, prompt));
+        QSqlTableModel& table = dm.tblterminaller;
+        table.setData(table.index(0, table.fieldIndex("kod")), "0123456789ABCDEF");
+        QVERIFY(!PostTerminalRows(dm, prompt));
+    }
+    const QStringList errors = prompt.texts(Kind::Error);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].startsWith(said) && errors[0].endsWith(")"), qPrintable(errors[0]));
+}
+
+void TestPdksDatabase::droppedConnectionIsOpenedAgain_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("personnel list") << "personnel";
+    QTest::newRow("look-up lists") << "lookups";
+    QTest::newRow("next code") << "code";
+    QTest::newRow("a terminal's choice, written") << "choice";
+}
+
+// The server drops the connection (idle too long, restarted, killed): the next read or write
+// opens it again and is done, with nothing said.
+void TestPdksDatabase::droppedConnectionIsOpenedAgain() {
+    QFETCH(QString, action);
+    const PdksTestDb db = server_.freshDatabase("pdks_dropped");
+    TfrmDMMYSQL dm;
+    ScriptedPrompt prompt;
+    connect(dm, db, prompt);
+    QVERIFY(OpenTerminalTable(dm, prompt));
+    QSqlQuery id(dm.MyConnection1);
+    QVERIFY(id.exec("select connection_id()") && id.next());
+    db.client("kill " + id.value(0).toString());
+    if (action == "personnel") {
+        QCOMPARE(LoadPersonnel(dm, PersonnelFilter(), prompt), std::optional<int>(16));
+    } else if (action == "lookups") {
+        QCOMPARE(LoadLookupLists(dm, prompt)[0].names.size(), 5);
+    } else if (action == "code") {
+        QCOMPARE(dm.NextCode("terminaller", "kod"), "4");
+    } else {
+        QVERIFY(ToggleTerminalChoice(dm, 2, prompt));
+        QCOMPARE(db.client("select secim from terminaller where kod='03';"), QByteArray("1\n"));
+    }
+    QVERIFY2(prompt.entries().isEmpty(), qPrintable(prompt.texts().join('\n')));
 }
 
 void TestPdksDatabase::lookupListsInTurkishOrder() {

@@ -55,7 +55,8 @@ void TestTerminalCheck::check_data() {
         << "closed" << int(Kind::Message) << label + " HATA!!!..Terminal Bağlantısı Kurulamadı....";
     QTest::newRow("port not a number")
         << "SelvanoR"
-        << "43a0" << int(Kind::Error) << "'43a0' is not a valid integer value";
+        << "43a0" << int(Kind::Error)
+        << "Terminal Kapı (127.0.0.1): Port '43a0' bir tam sayı değil.";
     QTest::newRow("other device type")
         << "Brennsoft"
         << "sdk" << int(Kind::Message) << label + " Bu cihaz tipine buradan bağlanılamıyor.";

@@ -6,6 +6,7 @@
 #include "widget_prompt.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTest>
@@ -62,6 +63,65 @@ private Q_SLOTS:
             prompt.message(QStringLiteral("Yok"));
         QCOMPARE(answerer.seen(), QStringList{title + QStringLiteral(": Yok")});
         QVERIFY2(room >= 120, qPrintable(QString::number(room)));
+    }
+
+    // What each kind of box is: its icon, the answer of Enter and Esc (a question deletes or
+    // overwrites: "Hayır"), text shown as written and never as markup, a long text cut to the
+    // screen with the whole of it under the details.
+    void boxes_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("details");
+        QTest::newRow("warning") << "warning"
+                                 << "Yok" << int(QMessageBox::Warning) << "Yok" << false;
+        QTest::newRow("question") << "confirm"
+                                  << "Silinsin mi?" << int(QMessageBox::Question) << "Silinsin mi?"
+                                  << false;
+        QTest::newRow("markup from outside")
+            << "error"
+            << "<b>Ali</b> <gün kodu>" << int(QMessageBox::Critical) << "<b>Ali</b> <gün kodu>"
+            << false;
+        QStringList lines;
+        for (int i = 1; i <= 30; ++i)
+            lines << QString::number(i);
+        QTest::newRow("thirty lines")
+            << "error" << lines.join('\n') << int(QMessageBox::Critical)
+            << lines.mid(0, 20).join('\n') + "\n… ve 10 satır daha." << true;
+    }
+    void boxes() {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QFETCH(int, icon);
+        QFETCH(QString, shown);
+        QFETCH(bool, details);
+        QWidget window;
+        window.show();
+        WidgetPrompt prompt(&window, QStringLiteral("cardpush"));
+        ModalAnswerer answerer;
+        QMessageBox* box = nullptr;
+        answerer.beforeAnswer(
+            [&] { box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); });
+        answerer.handle([&](QDialog* d) {
+            QCOMPARE(int(box->icon()), icon);
+            QCOMPARE(box->textFormat(), Qt::PlainText);
+            QCOMPARE(box->text(), shown);
+            QCOMPARE(box->detailedText(), details ? text : QString());
+            if (kind == "confirm") {
+                QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+                QCOMPARE(box->escapeButton(), box->button(QMessageBox::No));
+            }
+            QTest::keyClick(d, Qt::Key_Return);
+        });
+        if (kind == "warning")
+            prompt.warning(text);
+        else if (kind == "confirm")
+            QVERIFY(!prompt.confirm(text));
+        else
+            prompt.error(text);
+        QCOMPARE(answerer.seen().size(), 1);
+        QVERIFY(box);
     }
 
     void runInBackground_data() {

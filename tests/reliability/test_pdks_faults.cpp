@@ -111,14 +111,16 @@ private Q_SLOTS:
         QVERIFY(!dm.MyConnection1.isOpen());
         QVERIFY(!LoadPersonnel(dm, PersonnelFilter(), prompt));
         QStringList shown = prompt.texts();
-        shown << caption.value_or(QString()) << dm.errorText(dm.MyConnection1.lastError());
+        shown << caption.value_or(QString())
+              << dm.failureText(QString(), dm.MyConnection1.lastError());
         QCOMPARE(leaks(shown, secret), QStringList());
         campaign::count(QStringLiteral("wrong database password (looked for in every message)"),
                         prompt.texts().join(QStringLiteral(" / ")));
     }
 
     // The server stops after the personnel list was read and before the chosen terminals are:
-    // the error is shown and the run does not start; queries after it fail the same way.
+    // the error is shown, in Turkish first, and the run does not start; queries after it fail
+    // the same way, without a try to connect of their own.
     void serverStopsDuringRun() {
         QTemporaryDir serverDir;
         QProcess start;
@@ -143,8 +145,13 @@ private Q_SLOTS:
         QVERIFY(!LoadPersonnel(dm, PersonnelFilter(), prompt));
         const QStringList errors = prompt.texts(ScriptedPrompt::Kind::Error);
         QCOMPARE(errors.size(), 2);
-        for (const QString& text : errors)
-            QVERIFY2(!text.trimmed().isEmpty(), "the failure says why");
+        const QString why = QStringLiteral(" Veritabanına bağlı değil: sunucunun çalıştığını ve "
+                                           "bağlantı ayarlarını kontrol edin. (");
+        QVERIFY2(
+            errors[0].startsWith(QStringLiteral("Seçili terminallerin listesi okunamadı.") + why),
+            qPrintable(errors[0]));
+        QVERIFY2(errors[1].startsWith(QStringLiteral("Personel listesi okunamadı.") + why),
+                 qPrintable(errors[1]));
         campaign::count(QStringLiteral("PDKS server stopped during a cardpush run"),
                         errors.first() + QStringLiteral(" (error box; the run does not start)"));
     }

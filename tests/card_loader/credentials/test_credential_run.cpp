@@ -1,7 +1,7 @@
 // "Cihaza Yükle" and "Cihazdan Sil" runs over the PDKS database and both emulated terminal
 // families.
 
-#include "credential_run.h"
+#include "credential_check.h"
 #include "emulator_process.h"
 #include "pdks_test_db.h"
 #include "scripted_prompt.h"
@@ -314,38 +314,47 @@ private Q_SLOTS:
         QTest::addColumn<Persons>("persons");
         QTest::addColumn<int>("op");
         QTest::addColumn<CredentialKind>("kind");
-        QTest::addColumn<QString>("error");
-        QTest::addColumn<int>("logged");
+        QTest::addColumn<QString>("problem"); // the one line of the message
+        const QString control = " (SelvanoNorvi terminallerine yazılamaz).";
         QTest::newRow("card above 2147483647")
             << Persons{"0012|Ali|Kaya|555|", "0013|Veli|Şahin|3000000000|"} << int(Op::Upload)
-            << CredentialKind::Card << "'3000000000' is not a valid integer value" << 1;
+            << CredentialKind::Card
+            << "0013 Veli Şahin: Kart Id '3000000000' çok büyük, en çok 2147483647 olabilir" +
+                   control;
         QTest::newRow("card of blanks")
             << Persons{"0012|Ali|Kaya|555|", "0013|Veli|Şahin|  |"} << int(Op::Upload)
-            << CredentialKind::Card << "'  ' is not a valid integer value" << 1;
+            << CredentialKind::Card << "0013 Veli Şahin: Kart Id boş" + control;
+        const QString password = "0013 Veli Şahin: Şifre yalnız rakamlardan oluşan, "
+                                 "2147483647'yi geçmeyen bir sayı olmalı" +
+                                 control;
         QTest::newRow("password with a letter")
             << Persons{"0012|Ali|Kaya|555|12", "0013|Veli|Şahin|1|12a4"} << int(Op::Upload)
-            << CredentialKind::Password << "'12a4' is not a valid integer value" << 1;
+            << CredentialKind::Password << password;
         QTest::newRow("negative password")
             << Persons{"0012|Ali|Kaya|555|12", "0013|Veli|Şahin|1|-1234"} << int(Op::Upload)
-            << CredentialKind::Password << "'-1234' is not a valid password value" << 1;
+            << CredentialKind::Password << password;
         QTest::newRow("empty kartno on removal")
             << Persons{"0012|Ali|Kaya||", "|Veli|Şahin|1|"} << int(Op::Remove)
-            << CredentialKind::Card << "'' is not a valid integer value" << 0;
+            << CredentialKind::Card
+            << "Veli Şahin: Kart No boş (terminalde kullanıcı numarası olur).";
     }
-    // The error names the text; the lines so far stay; the SelvanoNorvi terminal in hand is
-    // switched back to normal operation and the terminal after it is not reached.
+    // A run that would stop at a person does not start: one error names the person and why,
+    // and neither terminal is written to.
     void conversionErrorStopsTheRun() {
         QFETCH(Persons, persons);
         QFETCH(int, op);
         QFETCH(CredentialKind, kind);
-        QFETCH(QString, error);
-        QFETCH(int, logged);
+        QFETCH(QString, problem);
         prepare({"N", "S"}, persons);
         const QJsonObject sdkBefore = sdk_->state();
         QCOMPARE(run(Op(op), kind, PersonScope::Listed), RunOutcome::Stopped);
-        QCOMPARE(prompt_.texts(ScriptedPrompt::Kind::Error), QStringList{error});
-        QCOMPARE(memo_.lines().size(), logged);
-        QCOMPARE(norvi_->state()["write_mode"].toBool(true), false);
+        const CredentialOperation operation =
+            Op(op) == Op::Upload ? CredentialOperation::Upload : CredentialOperation::Remove;
+        QCOMPARE(prompt_.texts(ScriptedPrompt::Kind::Error),
+                 QStringList{refusalMessage({problem}, operation)});
+        QCOMPARE(memo_.lines(), QStringList());
+        QCOMPARE(norvi_->state()["write_mode"].toBool(), false);
+        QCOMPARE(norviCredentials(norvi_->state()), norviCredentials(norviState()));
         QCOMPARE(sdk_->state()["users"], sdkBefore["users"]);
     }
 
@@ -375,8 +384,13 @@ private Q_SLOTS:
                        .arg(column, terminalType));
         QCOMPARE(run(Op::Upload, CredentialKind::Card, PersonScope::SelectedPerson),
                  RunOutcome::Stopped);
+        const QString title = column == "Device_Num"             ? "Cihaz No 'x1'"
+                              : column == "Baudrate_Remote_Port" ? "Port 'x1'"
+                                                                 : "Şifre";
         QCOMPARE(prompt_.texts(ScriptedPrompt::Kind::Error),
-                 QStringList{"'x1' is not a valid integer value"});
+                 QStringList{refusalMessage(
+                     {"Terminal Norvi (127.0.0.1): " + title + " bir tam sayı değil."},
+                     CredentialOperation::Upload)});
         QCOMPARE(memo_.lines(), QStringList{});
     }
 
@@ -440,10 +454,12 @@ private Q_SLOTS:
         prepare({"N", "S"}, {"0012|Ali|Kaya|777|", "0013|Veli|Şahin|3000000000|"});
         const CommandResult r = cardpush({"upload", "--status", "tumu"});
         QCOMPARE(r.exitCode, 2);
-        QCOMPARE(r.lines, QStringList{"0012 Ali Kaya 127.0.0.1 ok"});
-        QVERIFY2(r.errors.contains("'3000000000' is not a valid integer value"),
+        QCOMPARE(r.lines, QStringList{});
+        QVERIFY2(r.errors.contains("Cihaza Yükle başlamadı") &&
+                     r.errors.contains("0013 Veli Şahin: Kart Id '3000000000' çok büyük"),
                  qPrintable(r.errors));
-        QCOMPARE(norvi_->state()["write_mode"].toBool(true), false);
+        QCOMPARE(norviCredentials(norvi_->state()), norviCredentials(norviState()));
+        QCOMPARE(norvi_->state()["write_mode"].toBool(), false);
     }
 
     void commandRefusesBadArguments_data() {
@@ -498,12 +514,15 @@ private Q_SLOTS:
         w.RadioButton1->setChecked(true);
         w.RadioButton10->setChecked(true);
         w.DBGrid2->selectRow(0);
+        prompt_.answerConfirm(true);
         w.BitBtn2->click();
         QTRY_VERIFY_WITH_TIMEOUT(w.BitBtn1->isEnabled() && w.BitBtn2->isEnabled(), 20000);
         QTRY_COMPARE(
             w.Memo5->toPlainText().split('\n'),
             (QStringList{"0012 Ali Kaya CİHAZDAN SİLİNDİ", "0012 Ali Kaya 127.0.0.1 silindi"}));
-        QCOMPARE(prompt_.entries().size(), 0);
+        QCOMPARE(prompt_.texts(),
+                 QStringList{"2 terminalden 1 personelin (0012 Ali Kaya) şifresi silinecek. "
+                             "Silinsin mi?"});
     }
 };
 
