@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -12,19 +13,23 @@ namespace {
 constexpr int kFrameAllowance = 40;
 // The title bar's icon and its three buttons.
 constexpr int kTitleBarControls = 140;
-// Events after which the frame is looked at again: the window manager may frame the window
-// after its first exposure, and moves it when it does.
-constexpr int kLooks = 8;
+// How long after it is shown a window's frame is watched: the window manager frames it some time
+// after its first exposure (later on a busy machine), and moves it when it does.
+constexpr int kWatchMs = 5000;
 
 QScreen* screenOf(const QWidget& window) {
     return window.screen() ? window.screen() : QGuiApplication::primaryScreen();
 }
 
-// Watches a shown window until its frame is known and on the screen.
+// Watches a window for a while after it is shown, bringing its frame into the screen whenever
+// it lies outside.
 class FrameKeeper : public QObject {
 public:
     FrameKeeper(QWidget& window, QWindow& handle) : QObject(&handle), window_(&window) {
         handle.installEventFilter(this);
+        // The window manager may place the window again after a correction (it may not have
+        // taken the window over yet): each of its moves is looked at while the window is new.
+        QTimer::singleShot(kWatchMs, this, &QObject::deleteLater);
     }
 
 protected:
@@ -46,7 +51,6 @@ private:
         }
         const QRect room = screenOf(*window_)->availableGeometry();
         const QRect frame = window_->frameGeometry();
-        const bool framed = frame != window_->geometry();
         if (!room.contains(frame)) {
             // What the frame adds to the window, kept off the size the window may take.
             const QSize margins = frame.size() - window_->size();
@@ -56,14 +60,9 @@ private:
             window_->move(qBound(room.left(), frame.left(), room.right() + 1 - size.width()),
                           qBound(room.top(), frame.top(), room.bottom() + 1 - size.height()));
         }
-        // Without a window manager there is no frame to wait for; with one, done once it
-        // framed the window and the frame fits.
-        if (++looks_ >= kLooks || (framed && room.contains(window_->frameGeometry())))
-            deleteLater();
     }
 
     QPointer<QWidget> window_;
-    int looks_ = 0;
 };
 
 } // namespace

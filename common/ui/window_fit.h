@@ -16,8 +16,8 @@ void centreOnScreen(QWidget& window, const QWidget* parent = nullptr);
 
 // A window's place is known to be right only once the window manager has framed it: a window
 // placed at the top of the screen before it is shown may get its title bar above the screen.
-// When window is first shown, its frame is brought into the screen's free area (the window
-// made smaller where the frame would not fit).
+// For a few seconds after window is shown, its frame is brought into the screen's free area
+// whenever it lies outside (the window made smaller where the frame would not fit).
 void keepFrameOnScreen(QWidget& window);
 
 // The width a window needs to show its whole caption beside the title bar's icon and buttons.
