@@ -50,6 +50,10 @@ run)
   shift 2
   [ -s "$dir/display" ] || { echo "x-display: no display in $dir" >&2; exit 1; }
   export DISPLAY=:$(tr -d '[:space:]' <"$dir/display") QT_QPA_PLATFORM=xcb
+  # Under AddressSanitizer: libxkbcommon-x11 hands strndup names of exactly n bytes without a
+  # terminator, which strndup allows but ASan's strict string checks report (the later option
+  # wins).
+  if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
   exec "$@"
   ;;
 *)
