@@ -16,6 +16,14 @@ QString yesNo(bool value) {
     return value ? QStringLiteral("Y") : QStringLiteral("N");
 }
 
+// "4 (Ayşe Kaya)": a user as the messages name it, escaped as it came from a file.
+QString userText(const IUserExt& user) {
+    const QString number = escapeControlCharacters(user.EnrollNumber);
+    return user.UserName.isEmpty()
+               ? number
+               : QStringLiteral("%1 (%2)").arg(number, escapeControlCharacters(user.UserName));
+}
+
 } // namespace
 
 EnrollRowFiller::EnrollRowFiller(EnrollRowView& rows, LineSink& memo1, const PdksSettings* names)
@@ -185,7 +193,8 @@ bool WholeTransfer::writeTickedRows() {
     // second user of a row waits for the answers before it.
     ByteVector extraProperty = NewByteVector(2);
     return runWithDeviceWork(session_, extraProperty, prompt_, [&] {
-        int refused = 0;
+        int written = 0;
+        QStringList refused; // each user a refused write names, in the order written
         int refusedRow = -1;
         std::size_t next = 0;
         std::size_t answered = 0;
@@ -207,30 +216,38 @@ bool WholeTransfer::writeTickedRows() {
                 },
                 [&](std::size_t index, bool ok) {
                     ++answered;
-                    if (ok)
+                    if (ok) {
+                        ++written;
                         return;
-                    ++refused;
+                    }
+                    refused << userText(*writes[index].user);
                     refusedRow = writes[index].row;
                 });
         } catch (const DeviceError&) {
             // What the terminal confirmed is written; from the first write it did not confirm
             // on, nothing is known.
             if (answered < writes.size())
-                prompt_.message(
-                    QStringLiteral("Bağlantı koptu: ilk %1 kullanıcıdan %2 tanesi cihaza yazıldı; "
-                                   "\"%3\" ve sonrakiler yazılmamış olabilir.")
-                        .arg(answered)
-                        .arg(answered - static_cast<std::size_t>(refused))
-                        .arg(escapeControlCharacters(writes[answered].user->EnrollNumber)));
+                prompt_.message(QStringLiteral("Bağlantı koptu: ilk %1 kullanıcıdan %2 tanesi "
+                                               "cihaza yazıldı; %3 ve sonrakiler yazılmamış "
+                                               "olabilir.")
+                                    .arg(answered)
+                                    .arg(written)
+                                    .arg(userText(*writes[answered].user)));
             throw;
         }
-        // Shown once the link is quiet, one for every refused write.
-        for (int i = 0; i < refused; ++i)
-            prompt_.message(QStringLiteral("set all enroll data fail"));
-        // Every refused write counts: the closing message means that all of them went through.
-        if (refused == 0)
+        // Shown once the link is quiet. Every refused write counts: the closing message tells
+        // how many went through and which users did not.
+        for (const QString& user : refused)
+            prompt_.message(QStringLiteral("set all enroll data fail: kullanıcı %1").arg(user));
+        if (refused.isEmpty())
             prompt_.message(QStringLiteral("Tüm data cihaza yüklendi..."));
-        return refused == 0;
+        else
+            prompt_.message(QStringLiteral("%1 kullanıcı cihaza yazıldı; yazılamayan %2 "
+                                           "kullanıcı: %3.")
+                                .arg(written)
+                                .arg(refused.size())
+                                .arg(refused.join(QStringLiteral(", "))));
+        return refused.isEmpty();
     });
 }
 

@@ -423,8 +423,15 @@ void TestCardpushWindows::terminalDefinitionGrid() {
     QCOMPARE(titles(grid),
              QStringList({"Kod", "Terminal Adı", "IP Adres", "Port", "Cihaz No", "Şifre", "SeriNo",
                           "AktarımTipi", "CihazTipi", "ModülTipi", "Seç"}));
-    QCOMPARE(grid->headerData(3, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(),
-             Qt::AlignRight | Qt::AlignVCenter);
+    // "Port" (3) and "Şifre" (5) on the right, in line with their values; "Cihaz No" on the left.
+    for (int column : {3, 4, 5}) {
+        const Qt::Alignment side =
+            (column == 4 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
+        QCOMPARE(
+            grid->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(),
+            side);
+        QCOMPARE(grid->index(0, column).data(Qt::TextAlignmentRole).value<Qt::Alignment>(), side);
+    }
     QVERIFY(grid->index(0, 2).data(Qt::BackgroundRole).isValid());
     QVERIFY(!grid->index(0, 1).data(Qt::BackgroundRole).isValid());
     QCOMPARE(grid->rowCount(), 3);

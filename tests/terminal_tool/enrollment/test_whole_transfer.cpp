@@ -167,11 +167,13 @@ private Q_SLOTS:
         QTest::newRow("send all") << true << "" << QStringList{"Tüm data cihaza yüklendi..."}
                                   << all;
         QTest::newRow("send all, one refused")
-            << true << "refuse" << QStringList{"set all enroll data fail"}
+            << true << "refuse"
+            << QStringList{"set all enroll data fail: kullanıcı 5 (U5)",
+                           "7 kullanıcı cihaza yazıldı; yazılamayan 1 kullanıcı: 5 (U5)."}
             << QStringList{"1", "2", "3", "4", "6", "7", "8"};
         QTest::newRow("send all, link cut")
             << true << "cut"
-            << QStringList{"Bağlantı koptu: ilk 4 kullanıcıdan 4 tanesi cihaza yazıldı; \"5\" ve "
+            << QStringList{"Bağlantı koptu: ilk 4 kullanıcıdan 4 tanesi cihaza yazıldı; 5 (U5) ve "
                            "sonrakiler yazılmamış olabilir."}
             << four;
     }
@@ -294,8 +296,8 @@ private Q_SLOTS:
         QCOMPARE(after.value("comm_status").toInt(), 0);
     }
 
-    // A refused write is reported and the closing message is not shown, even when the writes
-    // after it went through.
+    // A refused write is reported with its user, the writes after it go on, and the closing
+    // message tells how many users were written and which were not.
     void sendAllWithRefusedWrite() {
         QTemporaryDir dir;
         const QString backup = dir.filePath("allenroll.fpt");
@@ -306,7 +308,9 @@ private Q_SLOTS:
         QVERIFY(startAndConnect(emulator, session, stateWith({}), refusing("set_user_data:1:4")));
         Page page;
         QVERIFY(!page.transfer(session).sendAll(backup));
-        QCOMPARE(page.prompt.texts(), QStringList({"set all enroll data fail"}));
+        QCOMPARE(page.prompt.texts(),
+                 QStringList({"set all enroll data fail: kullanıcı 4 (Dört)",
+                              "2 kullanıcı cihaza yazıldı; yazılamayan 1 kullanıcı: 4 (Dört)."}));
         const QJsonObject after = emulator.state();
         QVERIFY(!userIn(after, "3").isEmpty());
         QVERIFY(userIn(after, "4").isEmpty());
