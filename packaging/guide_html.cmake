@@ -1,6 +1,7 @@
 # cmake -DCMARK_GFM=... -DINPUT=guide.md -DOUTPUT=guide.html -P guide_html.cmake
 # The user guide as one HTML page: the Markdown's first heading is its title, its pictures
-# stay relative, so the page works beside the Markdown and its screenshots/ folder.
+# stay relative, so the page works beside the Markdown and its screenshots/ folder, and in the
+# programs, which carry it with its pictures.
 execute_process(
   COMMAND ${CMARK_GFM} --extension table --extension autolink ${INPUT}
   OUTPUT_VARIABLE body

@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-mysql qt6-translations-l10n
   libfreexl-dev libsqlite3-dev libisal-dev zlib1g-dev rapidjson-dev
   mariadb-server mariadb-client libmariadb-dev
-  socat xvfb fonts-dejavu-core
+  socat xvfb openbox x11-utils fonts-dejavu-core
   mdbtools help2man desktop-file-utils
   lintian cmark-gfm
 )

@@ -89,13 +89,10 @@ for file in applications/selvanor.desktop applications/cardpush.desktop \
   doc/selvano/kullanim-kilavuzu.html doc/selvano/copyright doc/selvano/changelog.gz; do
   [ -f "/usr/share/$file" ] || fail "/usr/share/$file missing"
 done
-# The Yardım menu opens the HTML beside the programs' folder (../share/doc/selvano), with the
-# pictures it shows beside it.
+# The programs carry the guide themselves (their Yardım menu shows it); the installed HTML, for
+# a browser and the documentation index, has the pictures it shows beside it.
 for program in selvanor cardpush; do
-  texts=$(strings -el "/usr/bin/$program")
-  grep -qx '/../share/doc/selvano/kullanim-kilavuzu.html' <<<"$texts" ||
-    fail "$program does not look for the guide where the package puts it"
-  ! grep -qF "$PWD" <<<"$texts$(strings -a "/usr/bin/$program")" ||
+  ! grep -qF "$PWD" <<<"$(strings -el "/usr/bin/$program")$(strings -a "/usr/bin/$program")" ||
     fail "$program holds a path of the build machine ($PWD)"
 done
 for picture in $(grep -o '<img src="[^"]*"' /usr/share/doc/selvano/kullanim-kilavuzu.html |

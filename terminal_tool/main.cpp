@@ -4,13 +4,11 @@
 #include "app_shell.h"
 #include "cli/commands.h"
 #include "cli/help.h"
-#include "tenrollform.h"
+#include "cli/import_commands.h"
+#include "first_start.h"
 #include "terminal_registry.h"
-#include "tfrmdm.h"
-#include "tfrmgiris.h"
-#include "tfrmyeni.h"
-#include "tfrmzil.h"
 #include "widget_prompt.h"
+#include "window_set.h"
 
 #include <QApplication>
 #include <QMap>
@@ -60,18 +58,17 @@ int runWindow(int argc, char** argv) {
     const QString folder = resolveProgramFolder(app.arguments());
     // An installed program starts in a folder of its own that nobody has prepared: it gets the
     // empty terminal list that "selvanor init" makes (if that fails, start-up reports the
-    // missing Data.db as usual). A portable copy is left as it is.
+    // missing Data.db as usual). Any other folder without a list asks how to begin.
     QString storeError;
     if (isUserDataFolder(folder))
         TerminalRegistry::createStore(folder, &storeError);
-    TfrmDM dm(folder);
-    Tfrmgiris main(dm, prompt, folder);
-    main.FormCreate();
-    Tfrmyeni editor(main);
-    TEnrollForm enrollForm(main);
-    Tfrmzil bellForm(main);
-    main.setWindows(&editor, &enrollForm, &bellForm);
-    main.show();
+    const ImportOld importOld = [&folder](const QString& oldFolder, Prompt& said, LineSink& out) {
+        return importOldInstallation(folder, oldFolder, said, out);
+    };
+    if (!setUpStore(folder, prompt, importOld))
+        return 0;
+    WindowSet windows(folder, prompt);
+    windows.main.show();
     return app.exec();
 }
 

@@ -60,6 +60,9 @@ QVariant GridColumns::data(const QModelIndex& index, int role) const {
     const GridColumn& c = columns_.at(index.column());
     if (role == Qt::BackgroundRole && c.background.isValid())
         return c.background;
+    // The values stand in line with their title ("Port" and "Şifre" on the right).
+    if (role == Qt::TextAlignmentRole && !c.checkBox)
+        return QVariant::fromValue(c.titleAlignment);
     if (c.checkBox) {
         if (role == Qt::CheckStateRole)
             return QIdentityProxyModel::data(index, Qt::EditRole).toInt() != 0 ? Qt::Checked

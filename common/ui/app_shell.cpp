@@ -1,11 +1,11 @@
 #include "app_shell.h"
 
+#include "guide_window.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTranslator>
-#include <QUrl>
 
 void setupWindowProgram(QApplication& app, const QIcon& icon) {
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
@@ -54,56 +53,35 @@ QIcon programIcon(const QColor& tile, const QString& letter) {
     return icon;
 }
 
-QString userGuidePath() {
-    const QString programDir = QCoreApplication::applicationDirPath();
-    const QStringList candidates = {
-        programDir + QStringLiteral("/../share/doc/selvano/kullanim-kilavuzu.html"),
-        QStringLiteral("/usr/share/doc/selvano/kullanim-kilavuzu.html"),
-        programDir + QStringLiteral("/../share/doc/selvano/kullanim-kilavuzu.md"),
-        QStringLiteral("/usr/share/doc/selvano/kullanim-kilavuzu.md"),
-        programDir + QStringLiteral("/kullanim-kilavuzu.html"),
-        programDir + QStringLiteral("/kullanim-kilavuzu.md"), // a build tree's link to the sources
-    };
-    for (const QString& path : candidates) {
-        if (QFileInfo(path).isFile())
-            return QDir::cleanPath(path);
-    }
-    return QString();
-}
-
-namespace {
-
-void openGuide(QWidget* parent) {
-    const QString guide = userGuidePath();
-    if (guide.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(guide)))
-        QMessageBox::warning(parent, QStringLiteral("UYARI"),
-                             guide.isEmpty()
-                                 ? QStringLiteral("Kullanım kılavuzu bulunamadı.")
-                                 : QStringLiteral("Kullanım kılavuzu açılamadı: %1").arg(guide));
-}
-
-} // namespace
-
 void showAbout(QWidget* parent, const AboutText& about) {
-    const QString guide = userGuidePath();
-    QString text = QStringLiteral("<p><b>%1</b> %2</p><p>%3</p><p>Veri klasörü: %4</p>")
-                       .arg(about.program.toHtmlEscaped(), QStringLiteral(SELVANO_VERSION),
-                            about.purpose.toHtmlEscaped(), about.dataFolder.toHtmlEscaped());
-    if (!guide.isEmpty())
-        text += QStringLiteral("<p><a href=\"%1\">Kullanım Kılavuzu</a></p>")
-                    .arg(QUrl::fromLocalFile(guide).toString().toHtmlEscaped());
+    const QString text = QStringLiteral("<p><b>%1</b> %2</p><p>%3</p><p>Veri klasörü: %4</p>"
+                                        "<p><a href=\"%5\">Kullanım Kılavuzu</a></p>")
+                             .arg(about.program.toHtmlEscaped(), QStringLiteral(SELVANO_VERSION),
+                                  about.purpose.toHtmlEscaped(), about.dataFolder.toHtmlEscaped(),
+                                  GuideWindow::address().toString());
     QMessageBox box(QMessageBox::Information, QStringLiteral("Hakkında"), text, QMessageBox::Ok,
                     parent);
     box.setTextFormat(Qt::RichText);
     box.setTextInteractionFlags(Qt::TextBrowserInteraction);
+    // The link opens the guide window once the box is closed (the box is modal).
+    bool guide = false;
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        label->setOpenExternalLinks(false);
+        QObject::connect(label, &QLabel::linkActivated, &box, [&box, &guide] {
+            guide = true;
+            box.accept();
+        });
+    }
     box.exec();
+    if (guide)
+        showGuide(parent);
 }
 
 QMenu* addHelpMenu(QMenuBar* bar, const AboutText& about) {
     QMenu* menu = bar->addMenu(QStringLiteral("Yardım"));
     QWidget* window = bar->window();
     QObject::connect(menu->addAction(QStringLiteral("Kullanım Kılavuzu")), &QAction::triggered, bar,
-                     [window] { openGuide(window); });
+                     [window] { showGuide(window); });
     QObject::connect(menu->addAction(QStringLiteral("Hakkında")), &QAction::triggered, bar,
                      [window, about] { showAbout(window, about); });
     return menu;

@@ -1,6 +1,6 @@
 #pragma once
 // What every window program of the suite sets up the same way: Qt's own texts in Turkish, the
-// window icon, and the "Yardım" menu with the user guide and the "Hakkında" box.
+// window icon, and the "Yardım" menu with the user guide's window and the "Hakkında" box.
 
 #include <QColor>
 #include <QIcon>
@@ -19,18 +19,15 @@ void setupWindowProgram(QApplication& app, const QIcon& icon);
 // given letter ("R" for SelvanoR, "K" for cardpush).
 QIcon programIcon(const QColor& tile, const QString& letter);
 
-// The user guide: the installed HTML page first, then the Markdown beside it, or a build
-// tree's link beside the program. Empty when none is found.
-QString userGuidePath();
-
 struct AboutText {
     QString program;    // "SelvanoR"
     QString purpose;    // one Turkish sentence
     QString dataFolder; // the folder the program works in
 };
 
-// The "Hakkında" box: program, version, data folder and a link that opens the user guide.
+// The "Hakkında" box: program, version, data folder and a link that opens the user guide's
+// window.
 void showAbout(QWidget* parent, const AboutText& about);
 
-// Adds "Yardım" with "Kullanım Kılavuzu" and "Hakkında" to the menu bar.
+// Adds "Yardım" with "Kullanım Kılavuzu" (the guide's window) and "Hakkında" to the menu bar.
 QMenu* addHelpMenu(QMenuBar* bar, const AboutText& about);

@@ -1,8 +1,11 @@
 #include "widget_prompt.h"
 
+#include "window_fit.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -23,8 +26,6 @@ void runOnUiThread(const std::function<void()>& fn) {
 
 namespace {
 const QString kWarningCaption = QStringLiteral("UYARI");
-// Room beside a caption for the title bar's icon and buttons.
-constexpr int kTitleBarControls = 140;
 
 // Lines a box shows of a long text; the whole text is under "Ayrıntıları Göster".
 constexpr int kShownLines = 20;
@@ -48,7 +49,9 @@ protected:
 
 // A message box at least as wide as its caption, which a window manager would otherwise cut.
 // Its text is plain: names and reasons from outside are shown as they are, never as markup.
-// defaultButton, when given, answers Enter and Esc alike.
+// defaultButton, when given, answers Enter and Esc alike, and the box answers only a deliberate
+// press: its buttons lose their mnemonics, which QMessageBox takes from a bare letter typed
+// while it is up.
 QMessageBox::StandardButton
 showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
         QMessageBox::StandardButtons buttons,
@@ -63,15 +66,18 @@ showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QSt
     if (defaultButton != QMessageBox::NoButton) {
         box.setDefaultButton(defaultButton);
         box.setEscapeButton(defaultButton);
+        for (QAbstractButton* button : box.buttons())
+            button->setText(button->text().remove(QLatin1Char('&')));
     }
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-        const int width = box.fontMetrics().horizontalAdvance(title) + kTitleBarControls;
-        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
-                      grid->rowCount(), 0, 1, grid->columnCount());
+        grid->addItem(
+            new QSpacerItem(captionWidth(box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+            grid->rowCount(), 0, 1, grid->columnCount());
     }
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 const QString kUnknownError = QStringLiteral("Bilinmeyen hata.");
+
 int backgroundWork = 0; // changed on the window thread only
 } // namespace
 
@@ -128,26 +134,55 @@ void WidgetPrompt::error(const QString& text) {
 }
 
 QString WidgetPrompt::openFileName(const QString& folder, const QString& filter) {
-    QString name;
-    runOnUiThread(
-        [&] { name = QFileDialog::getOpenFileName(boxParent(), QString(), folder, filter); });
-    return name;
+    return chooseFiles(QFileDialog::ExistingFile, folder, filter).value(0);
 }
 
 QStringList WidgetPrompt::openFileNames(const QString& folder, const QString& filter) {
-    QStringList names;
-    runOnUiThread(
-        [&] { names = QFileDialog::getOpenFileNames(boxParent(), QString(), folder, filter); });
-    return names;
+    return chooseFiles(QFileDialog::ExistingFiles, folder, filter);
 }
 
 QString WidgetPrompt::saveFileName(const QString& folder, const QString& proposedName,
                                    const QString& filter) {
-    QString name;
+    return chooseFiles(QFileDialog::AnyFile, folder + proposedName, filter).value(0);
+}
+
+QStringList WidgetPrompt::chooseFiles(int mode, const QString& start, const QString& filter) {
+    QStringList chosen;
     runOnUiThread([&] {
-        name = QFileDialog::getSaveFileName(boxParent(), QString(), folder + proposedName, filter);
+        // Qt's own dialog, whose texts are Turkish, with the file list in Turkish too.
+        QFileDialog dialog(boxParent(), QString(), start, filter);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setItemDelegate(new TurkishFileList(&dialog));
+        dialog.setFileMode(static_cast<QFileDialog::FileMode>(mode));
+        if (mode == QFileDialog::AnyFile)
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+        if (dialog.exec() == QDialog::Accepted)
+            chosen = dialog.selectedFiles();
     });
-    return name;
+    return chosen;
+}
+
+QString TurkishFileList::shownText(const QModelIndex& index) const {
+    const auto* files = qobject_cast<const QFileSystemModel*>(index.model());
+    if (!files)
+        return index.data().toString();
+    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    switch (index.column()) {
+    case 1:
+        return files->isDir(index) ? QString() : turkish.formattedDataSize(files->size(index));
+    case 2:
+        return files->isDir(index) ? QStringLiteral("Klasör") : index.data().toString();
+    case 3:
+        return turkish.toString(files->lastModified(index), QLocale::ShortFormat);
+    default:
+        return index.data().toString();
+    }
+}
+
+void TurkishFileList::initStyleOption(QStyleOptionViewItem* option,
+                                      const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->text = shownText(index);
 }
 
 MemoSink::MemoSink(QPlainTextEdit* memo) : memo_(memo) {}

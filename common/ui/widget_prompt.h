@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QStyledItemDelegate>
 #include <atomic>
 #include <functional>
 
@@ -32,9 +33,25 @@ public:
 
 private:
     QWidget* boxParent() const;
+    // Shows the file dialog (mode: a QFileDialog::FileMode; AnyFile saves) starting at start;
+    // the files chosen, none when cancelled.
+    QStringList chooseFiles(int mode, const QString& start, const QString& filter);
 
     QPointer<QWidget> parent_;
     QString title_;
+};
+
+// How the file dialog shows its list: the way a Turkish reader reads it. Qt names a folder's
+// type in English ("Folder", which its Turkish texts lack) and writes sizes and dates by the
+// system's locale, which is English under LANG=C whatever the program's.
+class TurkishFileList : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    // The text shown for a cell of the dialog's file list.
+    QString shownText(const QModelIndex& index) const;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };
 
 // Appends to a memo; lines from a worker are gathered and shown in batches, in order.

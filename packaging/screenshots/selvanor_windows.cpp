@@ -2,15 +2,12 @@
 // the user guide.
 
 #include "console_prompt.h"
+#include "first_start.h"
 #include "log_database.h"
 #include "run_log.h"
 #include "shoot.h"
-#include "tenrollform.h"
 #include "terminal_registry.h"
-#include "tfrmdm.h"
-#include "tfrmgiris.h"
-#include "tfrmyeni.h"
-#include "tfrmzil.h"
+#include "window_set.h"
 
 #include <QLabel>
 #include <QTabWidget>
@@ -81,20 +78,19 @@ bool selvanorWindows(const QString& folder, const QString& out) {
     }
     sampleRunLog(folder);
     ConsolePrompt prompt;
-    TfrmDM dm(folder);
-    Tfrmgiris main(dm, prompt, folder);
-    main.FormCreate();
-    Tfrmyeni editor(main);
-    TEnrollForm enrollForm(main);
-    Tfrmzil bellForm(main);
-    main.setWindows(&editor, &enrollForm, &bellForm);
+    WindowSet windows(folder, prompt);
+    Tfrmgiris& main = windows.main;
+    Tfrmyeni& editor = windows.editor;
+    TEnrollForm& enrollForm = windows.enrollForm;
+    Tfrmzil& bellForm = windows.bellForm;
     // The folder an installed program works in, not this run's temporary one.
     main.folderLabel->setText(QStringLiteral("/home/kullanici/.local/share/selvanor/"));
 
     bool ok = shoot(main, out + QStringLiteral("/selvanor-standart.png"));
     main.PageControl1->setCurrentIndex(1);
     ok = shoot(main, out + QStringLiteral("/selvanor-toplu.png")) && ok;
-    main.PageControl1->setCurrentWidget(main.runLogView);
+    main.PageControl1->setCurrentWidget(main.runLogPage);
+    main.runLogView->setCurrentCell(4, 2); // the run that failed, whole under the table
     ok = shoot(main, out + QStringLiteral("/selvanor-son-aktarimlar.png")) && ok;
     main.PageControl1->setCurrentIndex(0);
     editor.prepareNew();
@@ -109,6 +105,9 @@ bool selvanorWindows(const QString& folder, const QString& out) {
     ok = shoot(enrollForm, out + QStringLiteral("/selvanor-kayit-tek-data.png")) && ok;
     enrollForm.hide();
     main.hide();
+    // The question of a first start in a folder without a terminal list.
+    FirstStart firstStart(QStringLiteral("/home/kullanici/selvanor/"), prompt, {});
+    ok = shoot(firstStart, out + QStringLiteral("/selvanor-ilk-acilis.png")) && ok;
     return ok;
 }
 

@@ -50,7 +50,8 @@ const ProgramHelp& selvanorHelp() {
                  "  what is not given takes the editor's defaults (number 1, address\n"
                  "  192.168.0.100, port 5005, password 0, com port 1, baud 9600).\n"
                  "  list: one terminal a line: ID, name, type, address, port, number,\n"
-                 "  separated by tabs, sorted by name.\n")},
+                 "  separated by tabs, sorted by name in Turkish alphabetical order;\n"
+                 "  control characters in a field are written as escapes (\\n, \\t).\n")},
             {QStringLiteral("collect"),
              QStringLiteral(
                  "selvanor collect [--folder DIR] --all [--parallel N] [--new-only]\n"

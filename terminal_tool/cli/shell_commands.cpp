@@ -4,8 +4,10 @@
 
 #include "console_prompt.h"
 #include "terminal_registry.h"
+#include "text_escape.h"
 
 #include <QMap>
+#include <QTextStream>
 #include <cstdio>
 
 namespace {
@@ -68,9 +70,15 @@ int addTerminal(const QString& folder, const QStringList& args, ConsolePrompt& p
 int listTerminals(const QString& folder, ConsolePrompt& prompt) {
     try {
         const TerminalRegistry registry(folder + kDataDb);
-        for (const TerminalRecord& t : registry.list())
-            prompt.message(QStringList{t.id, t.name, t.tip, t.ip, t.netPort, t.terminalNo}.join(
-                QLatin1Char('\t')));
+        QTextStream out(stdout);
+        // Real tabs between the fields; what a field holds (a name from an old list) is
+        // escaped, so it can neither end its line nor forge a field.
+        for (const TerminalRecord& t : registry.list()) {
+            QStringList fields;
+            for (const QString& field : {t.id, t.name, t.tip, t.ip, t.netPort, t.terminalNo})
+                fields << escapeControlCharacters(field);
+            out << fields.join(QLatin1Char('\t')) << '\n';
+        }
         return 0;
     } catch (const std::exception& e) {
         prompt.error(QString::fromUtf8(e.what()));

@@ -4,6 +4,7 @@
 #include "text_escape.h"
 
 #include <QAtomicInt>
+#include <QCollator>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -43,6 +44,15 @@ QString field(const QSqlRecord& r, const char* name) {
         if (r.fieldName(i).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
             return r.value(i).toString();
     return QString();
+}
+
+// Names compared as a Turkish reader orders them ("Ölü Terminal" before "Yemekhane Önü"), not
+// by their bytes. SQLite hands the texts over in the machine's UTF-16.
+int compareTurkish(void* collator, int leftBytes, const void* left, int rightBytes,
+                   const void* right) {
+    const QStringView a(static_cast<const QChar*>(left), leftBytes / 2);
+    const QStringView b(static_cast<const QChar*>(right), rightBytes / 2);
+    return static_cast<const QCollator*>(collator)->compare(a, b);
 }
 
 const char* kTerminalTable = "CREATE TABLE Terminal ("
@@ -106,7 +116,8 @@ TerminalRecord terminalFromRecord(const QSqlRecord& r) {
 }
 
 TerminalRegistry::TerminalRegistry(const QString& dataDbPath)
-    : connectionName_(QStringLiteral("registry-%1").arg(connectionCounter.fetchAndAddRelaxed(1))) {
+    : collator_(std::make_unique<QCollator>(QLocale(QLocale::Turkish, QLocale::Turkey))),
+      connectionName_(QStringLiteral("registry-%1").arg(connectionCounter.fetchAndAddRelaxed(1))) {
     if (!QFile::exists(dataDbPath))
         throw std::runtime_error(("Data dosyası bulunamadı: " + dataDbPath).toStdString());
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
@@ -117,13 +128,16 @@ TerminalRegistry::TerminalRegistry(const QString& dataDbPath)
         fail(db_.lastError());
     // A query that runs past its limit is stopped: a hostile Data.db (a recursive view named
     // Terminal) would otherwise hang the program and fill the temporary folder.
-    if (auto* handle = *static_cast<sqlite3* const*>(db_.driver()->handle().data()))
+    if (auto* handle = *static_cast<sqlite3* const*>(db_.driver()->handle().data())) {
         sqlite3_progress_handler(
             handle, 10000,
             [](void* deadline) {
                 return static_cast<QDeadlineTimer*>(deadline)->hasExpired() ? 1 : 0;
             },
             &deadline_);
+        sqlite3_create_collation_v2(handle, TurkishCollation, SQLITE_UTF16, collator_.get(),
+                                    compareTurkish, nullptr);
+    }
     QSqlQuery q(db_);
     const QueryLimit limit(deadline_);
     if (!q.exec(QStringLiteral("select type from sqlite_master where name = 'Terminal' collate "
@@ -170,7 +184,8 @@ bool TerminalRegistry::createStore(const QString& folder, QString* error, QStrin
 QList<TerminalRecord> TerminalRegistry::list() const {
     QSqlQuery q(db_);
     const QueryLimit limit(deadline_);
-    if (!q.exec(QStringLiteral("select * from Terminal order by Terminal")))
+    if (!q.exec(QStringLiteral("select * from Terminal order by Terminal collate ") +
+                QLatin1String(TurkishCollation)))
         fail(q.lastError());
     QList<TerminalRecord> rows;
     while (q.next())

@@ -9,7 +9,10 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
+
+class QCollator;
 
 class TerminalRegistry {
 public:
@@ -26,7 +29,7 @@ public:
     // a reason on failure; created lists the files made.
     static bool createStore(const QString& folder, QString* error, QStringList* created = nullptr);
 
-    // "select * from Terminal order by Terminal"
+    // "select * from Terminal order by Terminal", the names in Turkish order
     QList<TerminalRecord> list() const;
     std::optional<TerminalRecord> byName(const QString& name) const;
     std::optional<TerminalRecord> byId(const QString& id) const;
@@ -37,11 +40,15 @@ public:
     void update(const TerminalRecord& row);
     void remove(const QString& id);
 
+    // The connection; its statements may sort names as a Turkish reader expects with
+    // "collate " + TurkishCollation.
     QSqlDatabase database() const { return db_; }
 
     static constexpr int QueryLimitMs = 10000;
+    static constexpr const char* TurkishCollation = "turkce";
 
 private:
+    std::unique_ptr<QCollator> collator_;
     QString connectionName_;
     QSqlDatabase db_;
     mutable QDeadlineTimer deadline_{QDeadlineTimer::Forever};

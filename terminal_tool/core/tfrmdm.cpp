@@ -10,8 +10,10 @@
 #include <stdexcept>
 
 namespace {
-const QString kTerminalList = QStringLiteral("select * from Terminal order by Terminal");
-}
+// The names in the order a Turkish reader expects.
+const QString kTerminalList = QStringLiteral("select * from Terminal order by Terminal collate ") +
+                              QLatin1String(TerminalRegistry::TurkishCollation);
+} // namespace
 
 TfrmDM::TfrmDM(const QString& programFolder)
     : qrycihaz(new QSqlQueryModel), programFolder_(programFolder),

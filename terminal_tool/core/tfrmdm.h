@@ -27,8 +27,8 @@ public:
     bool openDataDb();
     bool openLogDb();
 
-    // Runs "select * from Terminal order by Terminal" into qrycihaz and reads every row, so no
-    // statement stays open on the file. On failure the list is left empty and
+    // Runs "select * from Terminal order by Terminal" (in Turkish order) into qrycihaz and reads
+    // every row, so no statement stays open on the file. On failure the list is left empty and
     // std::runtime_error carries the database's text.
     void requeryTerminals();
 

@@ -3,34 +3,22 @@
 #include "device_work.h"
 #include "enroll_files.h"
 #include "single_user.h"
-#include "tfrmgiris.h"
+#include "text_escape.h"
 #include "whole_transfer.h"
 #include "widget_prompt.h"
 #include "window_fit.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QDateTimeEdit>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
-#include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace {
-
-// The list and memo give up height first when the window is small.
-constexpr int kMinimumListHeight = 80;
 
 // The list view lvRecord as the operations see it; safe to use from their worker.
 class TreeRowView : public EnrollRowView {
@@ -77,59 +65,39 @@ private:
     QTreeWidget* tree_;
 };
 
-QPushButton* button(const QString& caption, bool visible = true) {
-    auto* b = new QPushButton(caption);
-    b->setVisible(visible);
-    return b;
+// A backup written onto a terminal takes the place of its users of the same numbers: the user
+// says yes first (a missing backup is reported by the transfer itself).
+bool restoreAgreed(Prompt& prompt, const QString& backup, const QString& terminal) {
+    return !QFileInfo::exists(backup) ||
+           prompt.confirm(QStringLiteral("allenroll.fpt dosyasındaki kullanıcılar \"%1\" "
+                                         "terminaline yazılacak; terminaldeki aynı numaralı "
+                                         "kullanıcıların parmak izi, kart ve şifreleri "
+                                         "dosyadakilerle değişecek. Devam edilsin mi?")
+                              .arg(escapeControlCharacters(terminal)));
 }
 
-QComboBox* fixedList(const QStringList& items, int chosen) {
-    auto* box = new QComboBox;
-    box->addItems(items);
-    box->setCurrentIndex(chosen);
-    return box;
-}
-
-// An edit that takes any text, with arrows that step its number by 1 between 0 and 100.
-QWidget* withUpDown(QLineEdit* edit) {
-    auto* holder = new QWidget;
-    auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    row->addWidget(edit);
-    const auto arrow = [edit](Qt::ArrowType type, int delta) {
-        auto* b = new QToolButton;
-        b->setArrowType(type);
-        QObject::connect(b, &QToolButton::clicked, edit, [edit, delta] {
-            const int value = std::clamp(edit->text().toInt() + delta, 0, 100);
-            edit->setText(QString::number(value));
-        });
-        return b;
-    };
-    row->addWidget(arrow(Qt::UpArrow, 1));
-    row->addWidget(arrow(Qt::DownArrow, -1));
-    return holder;
-}
-
-QDateTimeEdit* datePicker() {
-    auto* picker = new QDateTimeEdit;
-    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
-    picker->setCalendarPopup(true);
-    return picker;
+// Deleting a user takes its fingerprints, card and password with it: the user says yes first.
+// Number 0 stands for every user; that question is asked once they are counted.
+bool deletionAgreed(Prompt& prompt, const QString& userId) {
+    const QString number = trimmedText(userId);
+    return !namesOneUser(number) ||
+           prompt.confirm(QStringLiteral("Kullanıcı %1 parmak izi, kart ve şifreleriyle birlikte "
+                                         "terminalden silinecek. Devam edilsin mi?")
+                              .arg(escapeControlCharacters(number)));
 }
 
 } // namespace
 
-TEnrollForm::TEnrollForm(Tfrmgiris& main) : QDialog(&main), main_(main) {
-    setWindowTitle(QStringLiteral("Parmak/Kart/Yüz Tanımları"));
+TEnrollForm::TEnrollForm(const WindowContext& context, QWidget* parent)
+    : QDialog(parent), context_(context) {
+    buildControls();
     // Only the close button; the window menu keeps the program's icon in the title bar.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    buildControls();
     rows_ = std::make_unique<TreeRowView>(lvRecord);
     // The operations' boxes are shown with the pages usable again (they are modal).
     workPrompt_ = std::make_unique<WorkPrompt>(
-        main_.prompt(), [this](bool held) { PageControl1->setEnabled(!held); });
+        context_.prompt, [this](bool held) { PageControl1->setEnabled(!held); });
     memo1Sink_ = new MemoSink(Memo1);
     memo1Sink_->setParent(this);
     FormCreate();
@@ -138,210 +106,29 @@ TEnrollForm::TEnrollForm(Tfrmgiris& main) : QDialog(&main), main_(main) {
 TEnrollForm::~TEnrollForm() = default;
 
 void TEnrollForm::buildControls() {
-    // The pages are taller than a small or scaled screen: they scroll inside the window.
-    scroll_ = new QScrollArea;
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    setupUi(this);
     auto* menus = new QMenuBar(this);
-    addHelpMenu(menus, main_.aboutText());
-    outer->setMenuBar(menus);
-    outer->addWidget(scroll_);
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    Label333 = new QLabel;
-    QFont big = Label333->font();
-    big.setPointSize(18);
-    big.setBold(true);
-    Label333->setFont(big);
-    Label333->setStyleSheet(QStringLiteral("color: red;"));
-    layout->addWidget(Label333);
-    PageControl1 = new QTabWidget;
-    TabSheet1 = buildAllDataPage();
-    TabSheet2 = buildOneUserPage();
-    PageControl1->addTab(TabSheet1, QStringLiteral("TÜM DATA"));
-    PageControl1->addTab(TabSheet2, QStringLiteral("TEK DATA"));
-    layout->addWidget(PageControl1);
-    scroll_->setWidget(content);
-}
-
-void TEnrollForm::showEvent(QShowEvent* event) {
-    if (!placed_) {
-        // The whole content without scroll bars where the screen allows.
-        const QWidget* content = scroll_->widget();
-        placeOnScreen(*this, content->sizeHint() +
-                                 QSize(scroll_->verticalScrollBar()->sizeHint().width(), 0));
-        placed_ = true;
-    }
-    QDialog::showEvent(event);
-}
-
-QWidget* TEnrollForm::buildAllDataPage() {
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    QFont bold = font();
-    bold.setBold(true);
-    btnGetAllEnrollData = button(QStringLiteral("Tüm Prm/Kart/Yüz Datası Al<<<--------"));
-    btnSetAllEnrollData = button(QStringLiteral("-------->>>>>Tüm Prm/Kart/Yüz Datası Gönder"));
-    btnGetAllEnrollData->setFont(bold);
-    btnSetAllEnrollData->setFont(bold);
-    CheckBox1 = new QCheckBox(QStringLiteral("pdks'den isimleri al(mysql)"));
-    btnGetAllEnrollInfo = button(QStringLiteral("Get All Enroll Information"), false);
-    SpeedButton1 = button(QStringLiteral("PDKS Programından İsimleri Al (mysql)"), false);
-    auto* top = new QHBoxLayout;
-    for (QWidget* w :
-         {static_cast<QWidget*>(btnGetAllEnrollData), static_cast<QWidget*>(btnSetAllEnrollData),
-          static_cast<QWidget*>(CheckBox1), static_cast<QWidget*>(btnGetAllEnrollInfo),
-          static_cast<QWidget*>(SpeedButton1)})
-        top->addWidget(w);
-    layout->addLayout(top);
-
-    lvRecord = new QTreeWidget;
-    lvRecord->setRootIsDecorated(false);
-    lvRecord->setUniformRowHeights(true);
+    addHelpMenu(menus, context_.about);
+    dialogLayout->setMenuBar(menus);
     lvRecord->setHeaderLabels(enrollColumnTitles());
     fitColumns();
     lvRecord->setStyleSheet(
         QStringLiteral("QTreeView::item { border: 1px solid #d0d0d0; border-top: none; "
                        "border-left: none; }"));
-    lvRecord->setMinimumHeight(kMinimumListHeight);
-    layout->addWidget(lvRecord);
-
-    btnSelectAll = button(QStringLiteral("Select All"), false);
-    btnSaveAll = button(QStringLiteral("Save All Enroll"), false);
-    btnOpenAll = button(QStringLiteral("Open All Enroll"), false);
-    btnSaveOne = button(QStringLiteral("Save One Enroll"), false);
-    btnOpenOne = button(QStringLiteral("Open One Enroll"), false);
-    auto* files = new QHBoxLayout;
-    for (QPushButton* b : {btnSelectAll, btnSaveAll, btnOpenAll, btnSaveOne, btnOpenOne})
-        files->addWidget(b);
-    layout->addLayout(files);
-
-    Memo1 = new QPlainTextEdit;
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setMinimumHeight(kMinimumListHeight);
-    layout->addWidget(Memo1);
-
-    connect(btnGetAllEnrollData, &QPushButton::clicked, this,
-            [this] { btnGetAllEnrollDataClick(); });
-    connect(btnSetAllEnrollData, &QPushButton::clicked, this,
-            [this] { btnSetAllEnrollDataClick(); });
-    connect(btnGetAllEnrollInfo, &QPushButton::clicked, this,
-            [this] { btnGetAllEnrollInfoClick(); });
-    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
-    connect(btnSelectAll, &QPushButton::clicked, this, [this] { btnSelectAllClick(); });
-    connect(btnSaveAll, &QPushButton::clicked, this, [this] { btnSaveAllClick(); });
-    connect(btnOpenAll, &QPushButton::clicked, this, [this] { btnOpenAllClick(); });
-    connect(btnSaveOne, &QPushButton::clicked, this, [this] { btnSaveOneClick(); });
-    connect(btnOpenOne, &QPushButton::clicked, this, [this] { btnOpenOneClick(); });
-    return page;
-}
-
-QWidget* TEnrollForm::buildOneUserPage() {
-    auto* page = new QWidget;
-    auto* grid = new QGridLayout(page);
-
-    edtDN = new QLineEdit(QStringLiteral("1"));
-    edtDN->setStyleSheet(QStringLiteral("font-weight: bold; color: green;"));
-    QStringList fingers;
-    for (int k = 0; k < FingerSlotCount; ++k)
-        fingers << QString::number(k);
-    cbbFingerNo = fixedList(fingers, 0);
-    cbbPrivilege = fixedList({QStringLiteral("User"), QStringLiteral("Enroll User"),
-                              QStringLiteral("View User"), QStringLiteral("Super User"),
-                              QStringLiteral("Customer")},
-                             0);
-    edtPassword = new QLineEdit;
-    edtCardID = new QLineEdit;
-    Label5 = new QLabel(QStringLiteral("Adı Soyadı:"));
-    edtUserName = new QLineEdit;
-    btnGetUserName = button(QStringLiteral("Oku"));
-    btnSetUserName = button(QStringLiteral("Yaz"));
-    edtExtInfo = new QLineEdit;
-    btnExtInfoGet = button(QStringLiteral("Oku"));
-    btnExtInfoSet = button(QStringLiteral("Yaz"));
-    cbbUserEnable = fixedList({QStringLiteral("Hayır"), QStringLiteral("Evet")}, 0);
-    edtAttTypeID = new QLineEdit(QStringLiteral("0"));
-    edtDeptID = new QLineEdit(QStringLiteral("0"));
-    edtGroupID = new QLineEdit(QStringLiteral("0"));
-    edtPassZone = new QLineEdit(QStringLiteral("0"));
-    cbbLockControl = fixedList({QStringLiteral("Yok"), QStringLiteral("Yalnız kilit 1"),
-                                QStringLiteral("Yalnız kilit 2"), QStringLiteral("Kilit 1 ve 2")},
-                               -1);
-    cbbValidPeriod = fixedList({QStringLiteral("Hayır"), QStringLiteral("Evet")}, 0);
-    dtpStartDate = datePicker();
-    dtpEndDate = datePicker();
-    edtReserve = new QLineEdit(QStringLiteral("0"));
-    mmoFingerprint = new QPlainTextEdit;
-    mmoFingerprint->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     mmoFingerprint->setWordWrapMode(QTextOption::WordWrap);
-    mmoFingerprint->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-
-    int row = 0;
-    const auto field = [&](const QString& caption, QWidget* control) {
-        grid->addWidget(new QLabel(caption), row, 0);
-        grid->addWidget(control, row, 1);
-        ++row;
-    };
-    const auto buttons = [](std::initializer_list<QWidget*> widgets) {
-        auto* holder = new QWidget;
-        auto* line = new QHBoxLayout(holder);
-        line->setContentsMargins(0, 0, 0, 0);
-        for (QWidget* w : widgets)
-            line->addWidget(w);
-        return holder;
-    };
-    field(QStringLiteral("Kullanıcı ID:"), edtDN);
-    field(QStringLiteral("Parmak No:"), cbbFingerNo);
-    field(QStringLiteral("Yetki:"), cbbPrivilege);
-    field(QStringLiteral("Şifre:"), edtPassword);
-    field(QStringLiteral("Kart Id:"), edtCardID);
-    grid->addWidget(Label5, row, 0);
-    grid->addWidget(buttons({edtUserName, btnGetUserName, btnSetUserName}), row++, 1);
-    field(QStringLiteral("Ek Bilgi:"), buttons({edtExtInfo, btnExtInfoGet, btnExtInfoSet}));
-    field(QStringLiteral("Aktif/Pasif:"), cbbUserEnable);
-    field(QStringLiteral("Giriş Tipi No:"), withUpDown(edtAttTypeID));
-    field(QStringLiteral("Bölüm No:"), withUpDown(edtDeptID));
-    field(QStringLiteral("Grup No:"), withUpDown(edtGroupID));
-    field(QStringLiteral("Geçiş Bölgesi:"), withUpDown(edtPassZone));
-    field(QStringLiteral("Kilit Kontrolü:"), cbbLockControl);
-    field(QStringLiteral("Geçerlilik Süresi:"), cbbValidPeriod);
-    field(QStringLiteral("Başlangıç:"), dtpStartDate);
-    field(QStringLiteral("Bitiş:"), dtpEndDate);
-    field(QStringLiteral("Yedek:"), withUpDown(edtReserve));
-    grid->addWidget(new QLabel(QStringLiteral("Parmak data:")), row, 0, Qt::AlignTop);
-    grid->addWidget(mmoFingerprint, row++, 1);
-
-    btnOpenFPData = button(QStringLiteral("Open FP Data"), false);
-    btnSaveFPData = button(QStringLiteral("Save FP Data"), false);
-    grid->addWidget(buttons({btnOpenFPData, btnSaveFPData}), row++, 1);
-
-    btnReadFP = button(QStringLiteral("Parmak Data Al"));
-    btnWriteFP = button(QStringLiteral("Parmak Data Gönder"));
-    btnClearFP = button(QStringLiteral("Parmak Data Cihazdan Sil"));
-    btnReadPwd = button(QStringLiteral("Şifre Al"));
-    btnWritePwd = button(QStringLiteral("Şifre Gönder"));
-    btnClearPwd = button(QStringLiteral("Şifre cihazdan sil"));
-    btnReadCard = button(QStringLiteral("Kart al"));
-    btnWriteCard = button(QStringLiteral("Kart gönder"));
-    btnClearCard = button(QStringLiteral("Kart cihazdan sil"));
-    btnSetPrivilege = button(QStringLiteral("Yetki Ayarla"));
-    btnClearUser = button(QStringLiteral("Kullanıcıyı Cihazdan Sil"));
-    btnGetUserDetailInfo = button(QStringLiteral("Get User Detail Info"), false);
-    btnSetUserDetailInfo = button(QStringLiteral("Set User Detail Info"), false);
-    btnGetEnrollByID = button(QStringLiteral("Get Enroll Information By User ID"), false);
-    auto* actions = new QVBoxLayout;
-    for (QPushButton* b : {btnReadFP, btnWriteFP, btnClearFP, btnReadPwd, btnWritePwd, btnClearPwd,
-                           btnReadCard, btnWriteCard, btnClearCard, btnSetPrivilege, btnClearUser,
-                           btnGetUserDetailInfo, btnSetUserDetailInfo, btnGetEnrollByID})
-        actions->addWidget(b);
-    actions->addStretch();
-    grid->addLayout(actions, 0, 2, row, 1);
+    for (QLineEdit* edit : {edtAttTypeID, edtDeptID, edtGroupID, edtPassZone, edtReserve})
+        stepWithArrows(edit);
 
     const std::pair<QPushButton*, void (TEnrollForm::*)()> handlers[] = {
+        {btnGetAllEnrollData, &TEnrollForm::btnGetAllEnrollDataClick},
+        {btnSetAllEnrollData, &TEnrollForm::btnSetAllEnrollDataClick},
+        {btnGetAllEnrollInfo, &TEnrollForm::btnGetAllEnrollInfoClick},
+        {SpeedButton1, &TEnrollForm::SpeedButton1Click},
+        {btnSelectAll, &TEnrollForm::btnSelectAllClick},
+        {btnSaveAll, &TEnrollForm::btnSaveAllClick},
+        {btnOpenAll, &TEnrollForm::btnOpenAllClick},
+        {btnSaveOne, &TEnrollForm::btnSaveOneClick},
+        {btnOpenOne, &TEnrollForm::btnOpenOneClick},
         {btnReadFP, &TEnrollForm::btnReadFPClick},
         {btnWriteFP, &TEnrollForm::btnWriteFPClick},
         {btnClearFP, &TEnrollForm::btnClearFPClick},
@@ -365,7 +152,27 @@ QWidget* TEnrollForm::buildOneUserPage() {
     };
     for (const auto& [b, handler] : handlers)
         connect(b, &QPushButton::clicked, this, [this, handler = handler] { (this->*handler)(); });
-    return page;
+}
+
+void TEnrollForm::stepWithArrows(QLineEdit* edit) {
+    // The arrows beside an edit step its number by 1 between 0 and 100; the edit takes any text.
+    const auto step = [edit](int delta) {
+        edit->setText(QString::number(std::clamp(edit->text().toInt() + delta, 0, 100)));
+    };
+    connect(findChild<QToolButton*>(edit->objectName() + QStringLiteral("Up")),
+            &QToolButton::clicked, edit, [step] { step(1); });
+    connect(findChild<QToolButton*>(edit->objectName() + QStringLiteral("Down")),
+            &QToolButton::clicked, edit, [step] { step(-1); });
+}
+
+void TEnrollForm::showEvent(QShowEvent* event) {
+    if (!placed_) {
+        // The whole content without scroll bars where the screen allows.
+        placeOnScreen(*this, content->sizeHint() +
+                                 QSize(scrollArea->verticalScrollBar()->sizeHint().width(), 0));
+        placed_ = true;
+    }
+    QDialog::showEvent(event);
 }
 
 void TEnrollForm::FormCreate() {
@@ -415,16 +222,16 @@ void TEnrollForm::run(std::function<void()> work, std::function<void()> done) {
 }
 
 SingleUserOperations TEnrollForm::singleUser() {
-    return SingleUserOperations(main_.session(), state_, prompt());
+    return SingleUserOperations(context_.session, state_, prompt());
 }
 
 WholeTransfer TEnrollForm::wholeTransfer(bool lookUpNames) {
-    return WholeTransfer(main_.session(), state_, *rows_, *memo1Sink_, prompt(), pdks_,
+    return WholeTransfer(context_.session, state_, *rows_, *memo1Sink_, prompt(), pdks_,
                          lookUpNames);
 }
 
 EnrollFiles TEnrollForm::enrollFiles() {
-    return EnrollFiles(state_, *rows_, prompt(), main_.programFolder());
+    return EnrollFiles(state_, *rows_, prompt(), context_.programFolder);
 }
 
 EnrollRowFiller TEnrollForm::rowFiller(bool lookUpNames) {
@@ -460,7 +267,7 @@ void TEnrollForm::readInto(QLineEdit* edit,
 
 void TEnrollForm::btnGetAllEnrollDataClick() {
     const bool lookUp = CheckBox1->isChecked();
-    const QString folder = main_.programFolder();
+    const QString folder = context_.programFolder;
     run(
         [this, lookUp, folder] {
             wholeTransfer(lookUp).receiveAll(folder + QStringLiteral("allenroll.fpt"),
@@ -474,8 +281,12 @@ void TEnrollForm::btnGetAllEnrollDataClick() {
 
 void TEnrollForm::btnSetAllEnrollDataClick() {
     const bool lookUp = CheckBox1->isChecked();
-    const QString path = main_.programFolder() + QStringLiteral("allenroll.fpt");
-    run([this, lookUp, path] { wholeTransfer(lookUp).sendAll(path); });
+    const QString path = context_.programFolder + QStringLiteral("allenroll.fpt");
+    const QString terminal = context_.session.terminalName();
+    run([this, lookUp, path, terminal] {
+        if (restoreAgreed(prompt(), path, terminal))
+            wholeTransfer(lookUp).sendAll(path);
+    });
 }
 
 void TEnrollForm::btnGetAllEnrollInfoClick() {
@@ -490,7 +301,7 @@ void TEnrollForm::btnGetEnrollByIDClick() {
 }
 
 void TEnrollForm::SpeedButton1Click() {
-    const QString settings = main_.programFolder() + QStringLiteral("Settings.ini");
+    const QString settings = context_.programFolder + QStringLiteral("Settings.ini");
     run([this, settings] { wholeTransfer(false).pdksNamesIntoRows(settings); },
         [this] { Label5->setText(pdks_.settings().database); });
 }
@@ -606,7 +417,10 @@ void TEnrollForm::btnSetPrivilegeClick() {
 
 void TEnrollForm::btnClearUserClick() {
     const QString userId = edtDN->text();
-    run([this, userId] { singleUser().clearUser(userId); });
+    run([this, userId] {
+        if (deletionAgreed(prompt(), userId))
+            singleUser().clearUser(userId);
+    });
 }
 
 void TEnrollForm::btnGetUserDetailInfoClick() {

@@ -5,7 +5,9 @@
 #include "enroll_files.h"
 #include "enroll_work.h"
 #include "pdks_names.h"
+#include "ui_tenrollform.h"
 #include "whole_transfer.h"
+#include "window_context.h"
 
 #include <QDialog>
 #include <functional>
@@ -14,23 +16,16 @@
 
 class MemoSink;
 class Prompt;
-class QCheckBox;
-class QComboBox;
-class QDateTimeEdit;
-class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QScrollArea;
-class QTabWidget;
-class QTreeWidget;
 class SingleUserOperations;
-class Tfrmgiris;
 class WorkPrompt;
 
-class TEnrollForm : public QDialog {
+// The controls are those of tenrollform.ui under their established names: Label333 above
+// PageControl1, whose pages TabSheet1 "TÜM DATA" (lvRecord, Memo1 and the whole-transfer and
+// file buttons) and TabSheet2 "TEK DATA" (edtDN and the fields and buttons of one user).
+class TEnrollForm : public QDialog, public Ui::TEnrollForm {
 public:
-    explicit TEnrollForm(Tfrmgiris& main);
+    TEnrollForm(const WindowContext& context, QWidget* parent);
     ~TEnrollForm() override;
 
     // Caption of Label333: the connected terminal's name.
@@ -41,17 +36,23 @@ public:
     void FormCreate();
 
     // "TÜM DATA"
+    // The terminal's whole enrollment into allenroll.fpt ("Tüm ... Datası Al").
     void btnGetAllEnrollDataClick();
+    // allenroll.fpt back onto the terminal ("... Datası Gönder").
     void btnSetAllEnrollDataClick();
+    // Lists the terminal's users without their details.
     void btnGetAllEnrollInfoClick();
+    // Puts the PDKS names into the rows shown.
     void SpeedButton1Click();
     void btnSelectAllClick();
+    // The enrollment files of the "userdata" folder: all users, or the ticked one.
     void btnSaveAllClick();
     void btnOpenAllClick();
     void btnSaveOneClick();
     void btnOpenOneClick();
 
-    // "TEK DATA"
+    // "TEK DATA": the user numbered in edtDN; FP is the finger of cbbFingerNo, Pwd the
+    // password, Card the card number.
     void btnReadFPClick();
     void btnWriteFPClick();
     void btnClearFPClick();
@@ -66,72 +67,16 @@ public:
     void btnExtInfoGetClick();
     void btnExtInfoSetClick();
     void btnSetPrivilegeClick();
+    // Deletes the user (number 0: every user) from the terminal.
     void btnClearUserClick();
+    // The whole user record into the fields, and back.
     void btnGetUserDetailInfoClick();
     void btnSetUserDetailInfoClick();
+    // Lists the one user with its details.
     void btnGetEnrollByIDClick();
+    // The fingerprint buffer to and from a file.
     void btnSaveFPDataClick();
     void btnOpenFPDataClick();
-
-    // Controls, under their established names.
-    QLabel* Label333 = nullptr;
-    QTabWidget* PageControl1 = nullptr;
-    QWidget* TabSheet1 = nullptr; // "TÜM DATA"
-    QWidget* TabSheet2 = nullptr; // "TEK DATA"
-
-    QPushButton* btnGetAllEnrollData = nullptr;
-    QPushButton* btnSetAllEnrollData = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    QTreeWidget* lvRecord = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-    QPushButton* btnGetAllEnrollInfo = nullptr;
-    QPushButton* SpeedButton1 = nullptr;
-    QPushButton* btnSelectAll = nullptr;
-    QPushButton* btnSaveAll = nullptr;
-    QPushButton* btnOpenAll = nullptr;
-    QPushButton* btnSaveOne = nullptr;
-    QPushButton* btnOpenOne = nullptr;
-
-    QLineEdit* edtDN = nullptr;
-    QComboBox* cbbFingerNo = nullptr;
-    QComboBox* cbbPrivilege = nullptr;
-    QLineEdit* edtPassword = nullptr;
-    QLineEdit* edtCardID = nullptr;
-    QLabel* Label5 = nullptr;
-    QLineEdit* edtUserName = nullptr;
-    QPushButton* btnGetUserName = nullptr;
-    QPushButton* btnSetUserName = nullptr;
-    QLineEdit* edtExtInfo = nullptr;
-    QPushButton* btnExtInfoGet = nullptr;
-    QPushButton* btnExtInfoSet = nullptr;
-    QComboBox* cbbUserEnable = nullptr;
-    QLineEdit* edtAttTypeID = nullptr;
-    QLineEdit* edtDeptID = nullptr;
-    QLineEdit* edtGroupID = nullptr;
-    QLineEdit* edtPassZone = nullptr;
-    QComboBox* cbbLockControl = nullptr;
-    QComboBox* cbbValidPeriod = nullptr;
-    QDateTimeEdit* dtpStartDate = nullptr;
-    QDateTimeEdit* dtpEndDate = nullptr;
-    QLineEdit* edtReserve = nullptr;
-    QPlainTextEdit* mmoFingerprint = nullptr;
-
-    QPushButton* btnReadFP = nullptr;
-    QPushButton* btnWriteFP = nullptr;
-    QPushButton* btnClearFP = nullptr;
-    QPushButton* btnReadPwd = nullptr;
-    QPushButton* btnWritePwd = nullptr;
-    QPushButton* btnClearPwd = nullptr;
-    QPushButton* btnReadCard = nullptr;
-    QPushButton* btnWriteCard = nullptr;
-    QPushButton* btnClearCard = nullptr;
-    QPushButton* btnSetPrivilege = nullptr;
-    QPushButton* btnClearUser = nullptr;
-    QPushButton* btnGetUserDetailInfo = nullptr;
-    QPushButton* btnSetUserDetailInfo = nullptr;
-    QPushButton* btnGetEnrollByID = nullptr;
-    QPushButton* btnOpenFPData = nullptr;
-    QPushButton* btnSaveFPData = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -140,9 +85,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The parts the form cannot hold: "Yardım", the list's columns, the arrows' steps and the
+    // handlers.
     void buildControls();
-    QWidget* buildAllDataPage();
-    QWidget* buildOneUserPage();
+    void stepWithArrows(QLineEdit* edit);
     // Runs work on a worker with both pages disabled; done then runs on the window thread.
     void run(std::function<void()> work, std::function<void()> done = {});
     Prompt& prompt();
@@ -158,13 +104,12 @@ private:
     void readInto(QLineEdit* edit,
                   std::function<std::optional<QString>(SingleUserOperations&)> read);
 
-    Tfrmgiris& main_;
+    WindowContext context_;
     EnrollState state_;
     PdksNames pdks_;
     std::unique_ptr<EnrollRowView> rows_;
     std::unique_ptr<WorkPrompt> workPrompt_;
     MemoSink* memo1Sink_ = nullptr;
     bool busy_ = false;
-    QScrollArea* scroll_ = nullptr;
     bool placed_ = false;
 };

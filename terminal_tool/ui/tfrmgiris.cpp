@@ -7,6 +7,7 @@
 #include "run_log.h"
 #include "tenrollform.h"
 #include "terminal_registry.h"
+#include "text_escape.h"
 #include "text_formats.h"
 #include "tfrmdm.h"
 #include "tfrmyeni.h"
@@ -19,26 +20,20 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
-#include <QScrollArea>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
-#include <QVBoxLayout>
 #include <optional>
 
 namespace {
@@ -49,7 +44,6 @@ const QStringList kGridColumns = {QStringLiteral("Terminal"), QStringLiteral("Ti
                                   QStringLiteral("IP")};
 // The size the window was designed at; it opens so where the screen allows.
 constexpr QSize kOriginalSize(780, 817);
-constexpr int kMinimumListHeight = 60;
 // The range of ProgressBar1 while no work runs, as the bar is made.
 constexpr int kIdleBarMaximum = 100;
 } // namespace
@@ -65,128 +59,32 @@ void Tfrmgiris::setWindows(Tfrmyeni* editor, TEnrollForm* enrollForm, Tfrmzil* b
     editor_ = editor;
     enrollForm_ = enrollForm;
     bellForm_ = bellForm;
+    if (!editor_)
+        return;
+    // A new row leaves the list on its first row, a changed one on that row.
+    connect(editor_, &Tfrmyeni::terminalAdded, this, [this] { requeryList(); });
+    connect(editor_, &Tfrmyeni::terminalSaved, this, [this](const QString& id) {
+        requeryList();
+        selectTerminalRow(rowOfTerminal(id));
+    });
+}
+
+WindowContext Tfrmgiris::context() {
+    return WindowContext{dm_, session_, prompt_, programFolder_, aboutText()};
 }
 
 void Tfrmgiris::buildControls() {
-    // The content scrolls when the screen is smaller than the content's minimum, so every
-    // control stays reachable on a small or scaled screen.
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* central = new QWidget(scroll);
-    auto* layout = new QVBoxLayout(central);
-    auto button = [this](const QString& text) { return new QPushButton(text, this); };
-    auto memo = [this] {
-        auto* m = new QPlainTextEdit(this);
-        m->setReadOnly(true);
-        m->setLineWrapMode(QPlainTextEdit::NoWrap);
-        m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        return m;
-    };
-
-    DBGrid1 = new QTableView(this);
+    setupUi(this);
     DBGrid1->setModel(dm_.qrycihaz);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->verticalHeader()->hide();
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
-    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     PopupMenu1 = new QMenu(this);
     erminaldeTanmlTmParmakizleriniSil1 =
         PopupMenu1->addAction(QStringLiteral("Terminalde Tanımlı Tüm Parmakizlerini Sil"));
-    BitBtn1 = button(QStringLiteral("Ekle"));
-    BitBtn2 = button(QStringLiteral("Değiştir"));
-    BitBtn3 = button(QStringLiteral("Sil"));
-    BitBtn4 = button(kConnect);
-    BitBtn5 = button(QStringLiteral("Verileri Aktar"));
-    BitBtn6 = button(QStringLiteral("Tarih-Saat Ayarla"));
-    BitBtn7 = button(QStringLiteral("Tarih-Saat Oku"));
-    BitBtn8 = button(QStringLiteral("Admin İptal"));
-    BitBtn9 = button(QStringLiteral("Zil Saatleri(24)"));
-    BitBtn10 = button(QStringLiteral("PRM/KRT/YÜZ"));
-    BitBtn11 = button(QStringLiteral("Bağlanıp Verileri Aktar"));
-    BitBtn13 = button(QStringLiteral("işlemi iptal et"));
-    CheckBox1 = new QCheckBox(QStringLiteral("2. veri dosyası kaydet"), this);
-    CheckBox2 = new QCheckBox(QStringLiteral("aldıktan sonra veri sil"), this);
-    CheckBox3 = new QCheckBox(QStringLiteral("dorvak formatı"), this);
-    CheckBox4 = new QCheckBox(QStringLiteral("Yalnız yeni kayıtları aktar"), this);
-    Button2 = button(QStringLiteral("Ayarları Kaydet"));
-    Button3 = button(QStringLiteral("usb dosya->text (veri.txt)"));
-    PageControl1 = new QTabWidget(this);
-    ProgressBar1 = new QProgressBar(this);
-    Memo3 = memo();
-    Memo4 = memo();
-    Edit1 = new QLineEdit(this);
-    Label2 = new QLabel(QStringLiteral("Terminalden USB ile alınan .csv dosyasını ya da Excel "
-                                       "97-2003 dosyasını (sayfa adı Sayfa1) seçin;"),
-                        this);
-    Label3 = new QLabel(QStringLiteral("kayıtlar veri.txt dosyasına eklenir."), this);
     statusLabel = new QLabel(this);
     folderLabel = new QLabel(this);
     memo3Sink = new MemoSink(Memo3);
     memo3Sink->setParent(this);
     memo4Sink = new MemoSink(Memo4);
     memo4Sink->setParent(this);
-
-    auto* standard = new QWidget(this);
-    auto* standardLayout = new QVBoxLayout(standard);
-    standardLayout->addWidget(BitBtn4);
-    standardLayout->addWidget(BitBtn5);
-    standardLayout->addWidget(ProgressBar1);
-    standardLayout->addStretch();
-    auto* bulk = new QWidget(this);
-    auto* bulkLayout = new QVBoxLayout(bulk);
-    auto* bulkButtons = new QHBoxLayout;
-    bulkButtons->addWidget(BitBtn11);
-    bulkButtons->addWidget(BitBtn13);
-    bulkLayout->addLayout(bulkButtons);
-    bulkLayout->addWidget(Memo3);
-    runLogView = new QTableWidget(0, 8, this);
-    runLogView->setHorizontalHeaderLabels({QStringLiteral("Başlangıç"), QStringLiteral("Bitiş"),
-                                           QStringLiteral("Terminal"), QStringLiteral("Okunan"),
-                                           QStringLiteral("Eklenen"), QStringLiteral("Silinen"),
-                                           QStringLiteral("Sonuç"), QStringLiteral("Neden")});
-    runLogView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    runLogView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    runLogView->verticalHeader()->hide();
-    runLogView->horizontalHeader()->setStretchLastSection(true);
-    PageControl1->addTab(standard, QStringLiteral("Standart Veri Aktarımı"));
-    PageControl1->addTab(bulk, QStringLiteral("Toplu Veri Aktarımı"));
-    PageControl1->addTab(runLogView, QStringLiteral("Son aktarımlar"));
-
-    auto* top = new QHBoxLayout;
-    auto* listColumn = new QVBoxLayout;
-    listColumn->addWidget(DBGrid1);
-    auto* listButtons = new QHBoxLayout;
-    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3})
-        listButtons->addWidget(b);
-    listColumn->addLayout(listButtons);
-    top->addLayout(listColumn, 3);
-    auto* deviceColumn = new QVBoxLayout;
-    for (QPushButton* b : {BitBtn7, BitBtn6, BitBtn8, BitBtn9, BitBtn10})
-        deviceColumn->addWidget(b);
-    deviceColumn->addStretch();
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{CheckBox2, CheckBox1, CheckBox3, CheckBox4, Button2})
-        deviceColumn->addWidget(w);
-    top->addLayout(deviceColumn, 1);
-    layout->addLayout(top);
-    layout->addWidget(PageControl1);
-    layout->addWidget(Memo4);
-    auto* convert = new QGridLayout;
-    convert->addWidget(Button3, 0, 0);
-    convert->addWidget(Edit1, 0, 1);
-    convert->addWidget(Label2, 1, 0, 1, 2);
-    convert->addWidget(Label3, 2, 0, 1, 2);
-    layout->addLayout(convert);
-    // The lists and memos give up height first when the window is small.
-    for (QAbstractScrollArea* area :
-         std::initializer_list<QAbstractScrollArea*>{DBGrid1, Memo3, Memo4})
-        area->setMinimumHeight(kMinimumListHeight);
-    scroll->setWidget(central);
-    setCentralWidget(scroll);
     addHelpMenu(menuBar(), aboutText());
     statusBar()->addWidget(statusLabel, 1);
     // The folder shares the bar with the status text. A long folder name is clipped rather than
@@ -194,6 +92,12 @@ void Tfrmgiris::buildControls() {
     statusBar()->addPermanentWidget(folderLabel, 1);
     folderLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     folderLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The pages take the room before the record memo; the run log's detail box shows a few
+    // lines under its table.
+    pagesAndRecords->setStretchFactor(0, 3);
+    pagesAndRecords->setStretchFactor(1, 1);
+    runLogDetail->setMaximumHeight(runLogDetail->fontMetrics().lineSpacing() * 4);
+    runLogView->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     wire(BitBtn1, &Tfrmgiris::BitBtn1Click);
     wire(BitBtn2, &Tfrmgiris::BitBtn2Click);
@@ -211,8 +115,9 @@ void Tfrmgiris::buildControls() {
     wire(Button3, &Tfrmgiris::Button3Click);
     connect(erminaldeTanmlTmParmakizleriniSil1, &QAction::triggered, this,
             [this] { runGuarded(prompt_, [this] { erminaldeTanmlTmParmakizleriniSil1Click(); }); });
+    connect(runLogView, &QTableWidget::currentCellChanged, this, [this] { showRunLogDetail(); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        if (PageControl1->widget(index) == runLogView)
+        if (PageControl1->widget(index) == runLogPage)
             refreshRunLog();
     });
     connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -289,7 +194,7 @@ Options Tfrmgiris::currentOptions() const {
 }
 
 void Tfrmgiris::refreshRunLog() {
-    if (PageControl1->currentWidget() == runLogView)
+    if (PageControl1->currentWidget() == runLogPage)
         runGuarded(prompt_, [this] { showRunLog(); });
 }
 
@@ -299,20 +204,39 @@ void Tfrmgiris::showRunLog() {
     const QList<RunLogRow> rows = RunLog(log).last(Rows);
     runLogView->setRowCount(0);
     runLogView->setRowCount(static_cast<int>(rows.size()));
+    runLogDetail->clear();
     // Newest first, as an administrator looks for the last run.
     for (int i = 0; i < rows.size(); ++i) {
         const RunLogRow& row = rows.at(rows.size() - 1 - i);
         const QStringList cells{row.started.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
                                 row.ended.toString(QStringLiteral("HH:mm:ss")),
-                                row.terminal,
+                                escapeControlCharacters(row.terminal),
                                 QString::number(row.recordsRead),
                                 QString::number(row.linesAppended),
                                 QString::number(row.recordsCleared),
                                 row.result,
-                                row.cause};
-        for (int c = 0; c < cells.size(); ++c)
-            runLogView->setItem(i, c, new QTableWidgetItem(cells.at(c)));
+                                escapeControlCharacters(row.cause)};
+        // The whole row, for the detail box under the table.
+        QString detail =
+            QStringLiteral("%1 - %2  %3: okunan %4, eklenen %5, silinen %6; %7")
+                .arg(cells[0], cells[1], cells[2], cells[3], cells[4], cells[5], cells[6]);
+        if (!cells[7].isEmpty())
+            detail += QStringLiteral("\nNeden: ") + cells[7];
+        for (int c = 0; c < cells.size(); ++c) {
+            auto* item = new QTableWidgetItem(cells.at(c));
+            item->setToolTip(c == cells.size() - 1 ? cells.at(c) : QString());
+            item->setData(Qt::UserRole, detail);
+            runLogView->setItem(i, c, item);
+        }
     }
+    // Every column but the reason as wide as its texts; the reason takes the rest and wraps.
+    runLogView->resizeColumnsToContents();
+    runLogView->horizontalHeader()->setStretchLastSection(true);
+}
+
+void Tfrmgiris::showRunLogDetail() {
+    const QTableWidgetItem* item = runLogView->currentItem();
+    runLogDetail->setPlainText(item ? item->data(Qt::UserRole).toString() : QString());
 }
 
 void Tfrmgiris::Button2Click() {
@@ -329,7 +253,7 @@ void Tfrmgiris::BitBtn2Click() {
     // An empty list has no row to change.
     if (row.id.isEmpty())
         return;
-    editor_->prepareChange(dm_.registry().byId(row.id) ? std::optional(row) : std::nullopt);
+    editor_->prepareChange(row, dm_.registry().byId(row.id).has_value());
     editor_->showModally();
 }
 
@@ -457,12 +381,22 @@ BarProgress* Tfrmgiris::newProgress() {
     return progress;
 }
 
+void Tfrmgiris::showWaiting(const QString& terminal) {
+    // Until a terminal's first bytes come there is nothing to count: the bar moves without a
+    // count and the status bar names the terminal waited for. The bar counts from the first
+    // bytes on.
+    statusLabel->setText(terminal);
+    ProgressBar1->setRange(0, 0);
+}
+
 void Tfrmgiris::finishProgress(BarProgress* progress) {
     progress->deleteLater();
     // A bar left without a count (work that could not be counted, or nothing to count) would
-    // go on showing work: it gets a count again, and stands empty.
+    // go on showing work: it gets a count again, and stands empty; the status bar no longer
+    // names a terminal.
     ProgressBar1->setRange(0, kIdleBarMaximum);
     ProgressBar1->reset();
+    statusLabel->clear();
 }
 
 void Tfrmgiris::setDeviceButtonsEnabled(bool enabled) {

@@ -5,6 +5,8 @@
 #include "app_shell.h"
 #include "options.h"
 #include "terminal_session.h"
+#include "ui_tfrmgiris.h"
+#include "window_context.h"
 
 #include <QColor>
 #include <QIcon>
@@ -13,18 +15,9 @@
 #include <functional>
 #include <memory>
 
-class QAbstractButton;
 class QAction;
-class QCheckBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
-class QTabWidget;
-class QTableView;
-class QTableWidget;
 class Prompt;
 class MemoSink;
 class BarProgress;
@@ -33,7 +26,8 @@ class Tfrmyeni;
 class Tfrmzil;
 class TEnrollForm;
 
-class Tfrmgiris : public QMainWindow {
+// The controls are those of tfrmgiris.ui, under their established names (BitBtn1, DBGrid1, ...).
+class Tfrmgiris : public QMainWindow, public Ui::Tfrmgiris {
 public:
     static QString title() { return QStringLiteral("Selvano (R Serisi) v1.0.2 [Quenvar]"); }
     // The program's icon, drawn like the desktop icon.
@@ -43,31 +37,39 @@ public:
     Tfrmgiris(TfrmDM& dm, Prompt& prompt, const QString& programFolder);
     ~Tfrmgiris() override;
 
-    // The windows created after this one (program entry order).
+    // The windows created after this one (program entry order); what the editor saved is
+    // shown in the list.
     void setWindows(Tfrmyeni* editor, TEnrollForm* enrollForm, Tfrmzil* bellForm);
+    // What the secondary windows work with.
+    WindowContext context();
 
     // Start-up steps.
     void FormCreate();
-    // Options: Settings.ini section Options.
+    // "Ayarları Kaydet": the option boxes into Settings.ini, section Options.
     void Button2Click();
-    // Terminal list.
+    // "Ekle", "Değiştir", "Sil": the terminal list.
     void BitBtn1Click();
     void BitBtn2Click();
     void BitBtn3Click();
-    // Connect / disconnect.
+    // "BAGLAN" / "BAGLANTI_KES": opens or closes the link to the selected terminal.
     void BitBtn4Click();
-    // Download from the connected terminal; collection from all terminals and its cancel.
+    // "Verileri Aktar": downloads the records of the connected terminal.
     void BitBtn5Click();
+    // "Bağlanıp Verileri Aktar": collects from every terminal of the list, one after the other.
     void BitBtn11Click();
+    // "işlemi iptal et": stops that collection before its next terminal.
     void BitBtn13Click();
-    // Conversion of an exported workbook.
+    // "usb dosya->text (veri.txt)": converts a terminal's USB export into veri.txt.
     void Button3Click();
-    // Clock, administrator cancel, bell and enrollment windows, fingerprint wipe.
+    // "Tarih-Saat Ayarla" and "Tarih-Saat Oku": the terminal's clock.
     void BitBtn6Click();
     void BitBtn7Click();
+    // "Admin İptal": deletes the terminal's administrators.
     void BitBtn8Click();
+    // "Zil Saatleri(24)" and "PRM/KRT/YÜZ": the bell and enrollment windows.
     void BitBtn9Click();
     void BitBtn10Click();
+    // The list's menu entry: deletes every user's data from the connected terminal.
     void erminaldeTanmlTmParmakizleriniSil1Click();
 
     // The terminal row selected in the grid (empty id when the list is empty).
@@ -88,6 +90,8 @@ public:
     Options currentOptions() const;
     // Fills "Son aktarımlar" with the newest rows of the run log.
     void showRunLog();
+    // The selected run log row whole in the detail box under the table.
+    void showRunLogDetail();
     // Enables or disables BitBtn5 to BitBtn10.
     void setDeviceButtonsEnabled(bool enabled);
 
@@ -95,40 +99,10 @@ public:
     AboutText aboutText() const;
 
     DeviceSession& session() { return session_; }
-    const QString& programFolder() const { return programFolder_; }
-    Prompt& prompt() { return prompt_; }
-    TfrmDM& dm() { return dm_; }
 
-    // Controls, under their established names.
-    QTableView* DBGrid1 = nullptr;
+    // Controls the form does not hold, under their established names.
     QMenu* PopupMenu1 = nullptr;
     QAction* erminaldeTanmlTmParmakizleriniSil1 = nullptr;
-    QPushButton* BitBtn1 = nullptr;
-    QPushButton* BitBtn2 = nullptr;
-    QPushButton* BitBtn3 = nullptr;
-    QPushButton* BitBtn4 = nullptr;
-    QPushButton* BitBtn5 = nullptr;
-    QPushButton* BitBtn6 = nullptr;
-    QPushButton* BitBtn7 = nullptr;
-    QPushButton* BitBtn8 = nullptr;
-    QPushButton* BitBtn9 = nullptr;
-    QPushButton* BitBtn10 = nullptr;
-    QPushButton* BitBtn11 = nullptr;
-    QPushButton* BitBtn13 = nullptr;
-    QCheckBox* CheckBox1 = nullptr; // "2. veri dosyası kaydet"
-    QCheckBox* CheckBox2 = nullptr; // "aldıktan sonra veri sil"
-    QCheckBox* CheckBox3 = nullptr; // "dorvak formatı"
-    QCheckBox* CheckBox4 = nullptr; // "Yalnız yeni kayıtları aktar"
-    QPushButton* Button2 = nullptr;
-    QPushButton* Button3 = nullptr;
-    QTabWidget* PageControl1 = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    QPlainTextEdit* Memo3 = nullptr;
-    QPlainTextEdit* Memo4 = nullptr;
-    QTableWidget* runLogView = nullptr; // "Son aktarımlar", read-only
-    QLineEdit* Edit1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
     QLabel* statusLabel = nullptr; // what runs now ("2/5: Merkez")
     QLabel* folderLabel = nullptr; // the program folder, in the status bar
 
@@ -142,6 +116,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The parts the form cannot hold: the list's model, its menu, the status bar, the memos'
+    // sinks, "Yardım", and the handlers.
     void buildControls();
     void wire(QAbstractButton* button, void (Tfrmgiris::*handler)());
     void arrangeGrid();
@@ -151,6 +127,9 @@ private:
     // the bar's queued updates stay valid; finishProgress empties the bar again, so a full bar
     // never tells of an earlier run.
     BarProgress* newProgress();
+    // The work waits for a terminal's first answer: the bar busy, the terminal's name (or
+    // "2/5: Merkez" in a collection from all terminals) in the status bar.
+    void showWaiting(const QString& terminal);
     void finishProgress(BarProgress* progress);
 
     TfrmDM& dm_;

@@ -15,6 +15,7 @@ void Tfrmgiris::BitBtn5Click() {
     auto download =
         std::make_shared<AttendanceDownload>(session_, programFolder_, currentOptions());
     BarProgress* progress = newProgress();
+    showWaiting(session_.terminalName());
     runSessionWork(
         BitBtn5, true,
         [this, download, progress](Prompt& prompt) {
@@ -36,7 +37,7 @@ void Tfrmgiris::BitBtn11Click() {
         const QString text = QStringLiteral("%1/%2: %3").arg(index + 1).arg(total).arg(row.name);
         runOnUiThread([this, index, text] {
             selectTerminalRow(index);
-            statusLabel->setText(text);
+            showWaiting(text);
         });
     };
     // The run owns the session: the link button waits for it as for any device work.

@@ -3,51 +3,48 @@
 // selected one. It lives as long as the program, so its boxes keep what the last use left.
 
 #include "terminal_session.h"
+#include "ui_tfrmyeni.h"
+#include "window_context.h"
 
 #include <QDialog>
 #include <functional>
-#include <optional>
 
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class Tfrmgiris;
-
-class Tfrmyeni : public QDialog {
+// The controls are those of tfrmyeni.ui: nameEdit ("Cihaz", Terminal), numberEdit ("Cihaz No",
+// TerminalNo), ComboBox1 ("Bağlantı Tipi", Tip), GroupBox1 "com port" with comPortEdit
+// (ComPort) and baudEdit (ComBaud), GroupBox2 "tcp/ip" with ipEdit (Ip), tcpPortEdit (NetPort)
+// and passwordEdit (Sifre), BitBtn2 "Kaydet" and Button1 "Kapat".
+class Tfrmyeni : public QDialog, public Ui::Tfrmyeni {
+    Q_OBJECT
 public:
-    explicit Tfrmyeni(Tfrmgiris& main);
+    Tfrmyeni(const WindowContext& context, QWidget* parent);
 
     // "Ekle": "tcp/ip" chosen with its box, password "0", empty name, mode "yeni".
     void prepareNew();
-    // "Değiştir": mode "guncelle", both boxes hidden, then filled from the row when the
-    // lookup found it (nullopt: the boxes keep their last contents).
-    void prepareChange(const std::optional<TerminalRecord>& row);
+    // "Değiştir" on the selected row: mode "guncelle", both boxes hidden, then filled from the
+    // row when the lookup found it (found false: the boxes keep their last contents). "Kaydet"
+    // writes to this row.
+    void prepareChange(const TerminalRecord& selected, bool found);
     // Shows the editor modally; when modalHook is set it runs instead of the event loop
     // (the editor is shown, the hook acts on it, and the editor is hidden afterwards).
     void showModally();
     std::function<void(Tfrmyeni&)> modalHook;
 
+    // Makes the connection-type box a pure choice list.
     void FormShow();
+    // Shows the group box of the chosen connection type.
     void ComboBox1Change();
-    void BitBtn2Click(); // "Kaydet"
-    void Button1Click(); // "Kapat"
+    // "Kaydet": stores the row (a new one, or the one being changed) and closes.
+    void BitBtn2Click();
+    // "Kapat": closes without storing.
+    void Button1Click();
 
     QString mode; // "yeni" or "guncelle"
 
-    QLineEdit* nameEdit = nullptr;     // "Cihaz" -> Terminal
-    QLineEdit* numberEdit = nullptr;   // "Cihaz No" -> TerminalNo
-    QComboBox* ComboBox1 = nullptr;    // "Bağlantı Tipi" -> Tip
-    QGroupBox* GroupBox1 = nullptr;    // "com port"
-    QLineEdit* comPortEdit = nullptr;  // "Com Port" -> ComPort
-    QLineEdit* baudEdit = nullptr;     // "Baud" -> ComBaud
-    QGroupBox* GroupBox2 = nullptr;    // "tcp/ip"
-    QLineEdit* ipEdit = nullptr;       // "ip adres" -> Ip
-    QLineEdit* tcpPortEdit = nullptr;  // "tcp port" -> NetPort
-    QLineEdit* passwordEdit = nullptr; // "passsword" -> Sifre
-    QPushButton* BitBtn2 = nullptr;    // "Kaydet"
-    QPushButton* Button1 = nullptr;    // "Kapat"
+Q_SIGNALS:
+    // A new row was stored.
+    void terminalAdded(const QString& id);
+    // The row being changed was stored.
+    void terminalSaved(const QString& id);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -55,5 +52,6 @@ protected:
 private:
     void showGroups(bool com, bool tcp);
 
-    Tfrmgiris& main_;
+    WindowContext context_;
+    TerminalRecord changing_;
 };

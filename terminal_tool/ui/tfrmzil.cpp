@@ -1,86 +1,42 @@
 #include "tfrmzil.h"
 
 #include "device_work.h"
-#include "tfrmgiris.h"
 #include "widget_prompt.h"
+#include "window_fit.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
-#include <QVBoxLayout>
 #include <memory>
 
-Tfrmzil::Tfrmzil(Tfrmgiris& main)
-    : QDialog(&main), main_(main), workPrompt_(std::make_unique<WorkPrompt>(
-                                       main.prompt(), [this](bool held) { holdButtons(held); })) {
-    setWindowTitle(QStringLiteral("Zil Saatleri"));
+Tfrmzil::Tfrmzil(const WindowContext& context, QWidget* parent)
+    : QDialog(parent), context_(context),
+      workPrompt_(
+          std::make_unique<WorkPrompt>(context.prompt, [this](bool held) { holdButtons(held); })) {
+    buildControls();
     // Fixed border with system menu and minimise box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    buildControls();
 }
 
 Tfrmzil::~Tfrmzil() = default;
 
 void Tfrmzil::buildControls() {
-    static const QStringList days = {QStringLiteral("Her gün"),   QStringLiteral("Pazar"),
-                                     QStringLiteral("Pazartesi"), QStringLiteral("Salı"),
-                                     QStringLiteral("Çarşamba"),  QStringLiteral("Perşembe"),
-                                     QStringLiteral("Cuma"),      QStringLiteral("Cumartesi")};
-    auto* layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setupUi(this);
     auto* menus = new QMenuBar(this);
-    addHelpMenu(menus, main_.aboutText());
-    layout->setMenuBar(menus);
-    auto* boxes = new QHBoxLayout;
-    for (int half = 0; half < 2; ++half) {
-        auto* box = new QGroupBox(this);
-        auto* grid = new QGridLayout(box);
-        const QStringList headers = {QStringLiteral("ZİL"), QStringLiteral("Sa:Dk:Sn"),
-                                     QStringLiteral("Haftanın Günü"),
-                                     QStringLiteral("Çalma Süresi (sn)")};
-        for (int c = 0; c < headers.size(); ++c)
-            grid->addWidget(new QLabel(headers[c], box), 0, c);
-        for (int r = 0; r < BellCount / 2; ++r) {
-            const int n = half * BellCount / 2 + r + 1;
-            const auto i = static_cast<std::size_t>(n - 1);
-            labels[i] = new QLabel(
-                n == 5 ? QStringLiteral("Zil5:") : QStringLiteral("Zil %1:").arg(n), box);
-            sa[i] = new QLineEdit(box);
-            sa[i]->setObjectName(QStringLiteral("sa%1").arg(n));
-            gun[i] = new QComboBox(box);
-            gun[i]->setObjectName(QStringLiteral("gun%1").arg(n));
-            gun[i]->addItems(days);
-            gun[i]->setCurrentIndex(-1);
-            sure[i] = new QLineEdit(box);
-            sure[i]->setObjectName(QStringLiteral("sure%1").arg(n));
-            grid->addWidget(labels[i], r + 1, 0);
-            grid->addWidget(sa[i], r + 1, 1);
-            grid->addWidget(gun[i], r + 1, 2);
-            grid->addWidget(sure[i], r + 1, 3);
-        }
-        boxes->addWidget(box);
+    addHelpMenu(menus, context_.about);
+    dialogLayout->setMenuBar(menus);
+    for (int n = 1; n <= BellCount; ++n) {
+        const auto i = static_cast<std::size_t>(n - 1);
+        labels[i] = findChild<QLabel*>(QStringLiteral("zilLabel%1").arg(n));
+        sa[i] = findChild<QLineEdit*>(QStringLiteral("sa%1").arg(n));
+        gun[i] = findChild<QComboBox*>(QStringLiteral("gun%1").arg(n));
+        sure[i] = findChild<QLineEdit*>(QStringLiteral("sure%1").arg(n));
     }
-    layout->addLayout(boxes);
-    Button1 = new QPushButton(
-        QStringLiteral("Terminalden Zil Saatlerini Oku<<<<<<<-----------------"), this);
-    Button2 = new QPushButton(QStringLiteral("--------->>>>>Zil Saatlerii Terminale Gönder"), this);
-    BitBtn1 = new QPushButton(QStringLiteral("Kapat"), this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    buttons->addWidget(BitBtn1);
-    layout->addLayout(buttons);
-
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
@@ -123,7 +79,7 @@ void Tfrmzil::holdButtons(bool held) {
 
 void Tfrmzil::Button1Click() {
     auto bells = std::make_shared<std::optional<BellList>>();
-    runCommand([this, bells](Prompt& prompt) { *bells = readBells(main_.session(), prompt); },
+    runCommand([this, bells](Prompt& prompt) { *bells = readBells(context_.session, prompt); },
                [this, bells] {
                    if (*bells)
                        showBells(**bells);
@@ -131,7 +87,8 @@ void Tfrmzil::Button1Click() {
 }
 
 void Tfrmzil::Button2Click() {
-    runCommand([this, rows = rows()](Prompt& prompt) { sendBells(main_.session(), rows, prompt); });
+    runCommand(
+        [this, rows = rows()](Prompt& prompt) { sendBells(context_.session, rows, prompt); });
 }
 
 void Tfrmzil::BitBtn1Click() {
@@ -147,8 +104,7 @@ void Tfrmzil::closeEvent(QCloseEvent* event) {
 }
 
 void Tfrmzil::showEvent(QShowEvent* event) {
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(*this);
     QDialog::showEvent(event);
 }
 

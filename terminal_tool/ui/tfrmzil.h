@@ -3,6 +3,8 @@
 // Created once at start and only hidden when closed, so the rows survive between openings.
 
 #include "bell_schedule.h"
+#include "ui_tfrmzil.h"
+#include "window_context.h"
 
 #include <QDialog>
 #include <array>
@@ -14,18 +16,20 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class Tfrmgiris;
 class WorkPrompt;
 
-class Tfrmzil : public QDialog {
+// The controls are those of tfrmzil.ui: a row per bell n (label zilLabel<n>, sa<n>, gun<n>,
+// sure<n>), bells 1 to 12 left and 13 to 24 right, and the buttons Button1, Button2, BitBtn1.
+class Tfrmzil : public QDialog, public Ui::Tfrmzil {
 public:
-    explicit Tfrmzil(Tfrmgiris& main);
+    Tfrmzil(const WindowContext& context, QWidget* parent);
     ~Tfrmzil() override;
 
     // Reads the bell table into the rows.
     void Button1Click();
     // Sends the rows on top of the terminal's current bell table.
     void Button2Click();
+    // Closes the window.
     void BitBtn1Click();
 
     // The rows as the user left them (read on the window thread).
@@ -37,9 +41,6 @@ public:
     std::array<QLineEdit*, BellCount> sa{};
     std::array<QComboBox*, BellCount> gun{};
     std::array<QLineEdit*, BellCount> sure{};
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
-    QPushButton* BitBtn1 = nullptr;
 
 protected:
     // The window stays open while its command still uses the terminal link.
@@ -49,12 +50,13 @@ protected:
     void reject() override;
 
 private:
+    // The rows of the form in the arrays, and the handlers.
     void buildControls();
     // Runs one bell command off the window thread; the three buttons wait for it.
     void runCommand(std::function<void(Prompt&)> work, std::function<void()> done = {});
     void holdButtons(bool held);
 
-    Tfrmgiris& main_;
+    WindowContext context_;
     // The command's boxes, shown with the buttons given back.
     std::unique_ptr<WorkPrompt> workPrompt_;
     bool busy_ = false;

@@ -1,6 +1,6 @@
 // The user guide as the package installs it: each picture it shows is in docs/screenshots and
-// each picture there is shown, and the HTML made from it (the Yardım menu opens it) shows the
-// same pictures in UTF-8 under the guide's title.
+// each picture there is shown, and the HTML made from it (the programs carry it for their guide
+// window) shows the same pictures in UTF-8 under the guide's title.
 
 #include "test_files.h"
 

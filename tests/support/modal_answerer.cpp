@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -78,7 +79,12 @@ void ModalAnswerer::poll() {
     }
     seen_ << dialog->windowTitle();
     if (auto* files = qobject_cast<QFileDialog*>(dialog); files && answer.kind == Answer::Choose) {
-        files->selectFile(answer.path);
+        // Typed into the name field, as a user would: selectFile leaves that field as it is
+        // while it has the focus, and the dialog would then refuse to accept.
+        if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(answer.path);
+        else
+            files->selectFile(answer.path);
         static_cast<QDialog*>(files)->accept();
         return;
     }

@@ -64,9 +64,9 @@ private Q_SLOTS:
                      QStringLiteral("127.0.0.2 Bağlantı Kurulamadı..."));
         QCOMPARE(fileLines(store.path("veri.txt")),
                  QStringList{"00123 05.03.2011 08:30:05 01 00  127.0.0.1"});
-        // The grid followed the run to its last row; the status tells which of how many.
+        // The grid followed the run to its last row; the status bar is empty once it ended.
         QCOMPARE(window.DBGrid1->currentIndex().row(), 1);
-        QCOMPARE(window.statusLabel->text(), QStringLiteral("2/2: B"));
+        QCOMPARE(window.statusLabel->text(), QString());
         QVERIFY(window.BitBtn4->isEnabled());
     }
 
@@ -92,7 +92,7 @@ private Q_SLOTS:
         QVERIFY(window.BitBtn13->isEnabled());
         window.BitBtn13->click();
         QTRY_VERIFY_WITH_TIMEOUT(window.BitBtn11->isEnabled(), 30000);
-        QCOMPARE(window.statusLabel->text(), QStringLiteral("2/3: B"));
+        QCOMPARE(window.statusLabel->text(), QString());
         QCOMPARE(fileLines(store.path("veri.txt")),
                  (QStringList{"00123 05.03.2011 08:30:05 01 00  127.0.0.1",
                               "00124 05.03.2011 08:31:00 01 00  127.0.0.1"}));
@@ -123,7 +123,7 @@ private Q_SLOTS:
         }
         QCOMPARE(fileLines(store.path("veri.txt")),
                  QStringList{"00123 05.03.2011 08:30:05 01 00  127.0.0.1"});
-        window.PageControl1->setCurrentWidget(window.runLogView);
+        window.PageControl1->setCurrentWidget(window.runLogPage);
         QCOMPARE(window.runLogView->rowCount(), 2);
         QCOMPARE(window.runLogView->item(0, 2)->text(), QStringLiteral("B"));
         QCOMPARE(window.runLogView->item(0, 4)->text(), QStringLiteral("0"));

@@ -2,9 +2,8 @@
 // an emulated terminal through the main window's session.
 #include "enroll_fixture.h"
 #include "scripted_prompt.h"
-#include "tenrollform.h"
-#include "tfrmdm.h"
-#include "tfrmgiris.h"
+#include "terminal_registry.h"
+#include "window_set.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,14 +27,15 @@ const QList<TerminalUser> kUsers = {
     {"5", "Şule", 16, "1234", "998877", {0, 3}},
 };
 
-// The main window and the enrollment window on a temporary program folder.
+// The program's windows on a temporary program folder with an empty terminal list.
 struct Windows {
     QTemporaryDir dir;
     QString folder = dir.path() + "/";
-    TfrmDM dm{folder};
+    bool store = TerminalRegistry::createStore(folder, nullptr);
     ScriptedPrompt prompt;
-    Tfrmgiris main{dm, prompt, folder};
-    TEnrollForm form{main};
+    WindowSet set{folder, prompt};
+    Tfrmgiris& main = set.main;
+    TEnrollForm& form = set.enrollForm;
 };
 
 bool settle(const TEnrollForm& form) {
@@ -161,9 +161,11 @@ private Q_SLOTS:
         QTRY_COMPARE(w.form.Memo1->toPlainText(), QStringLiteral("1 Bir\n5 Şule"));
 
         w.prompt.clear();
+        w.prompt.answerConfirm(true);
         w.form.btnSetAllEnrollDataClick();
         QVERIFY(settle(w.form));
-        QCOMPARE(w.prompt.texts(), QStringList({"Tüm data cihaza yüklendi..."}));
+        QCOMPARE(w.prompt.texts(ScriptedPrompt::Kind::Message),
+                 QStringList({"Tüm data cihaza yüklendi..."}));
         for (int row = 0; row < 2; ++row)
             QCOMPARE(w.form.lvRecord->topLevelItem(row)->checkState(0), Qt::Checked);
     }

@@ -5,9 +5,7 @@
 #include "terminal_registry.h"
 #include "terminal_session.h"
 #include "text_formats.h"
-#include "tfrmdm.h"
-#include "tfrmgiris.h"
-#include "tfrmzil.h"
+#include "window_set.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -44,8 +42,8 @@ private:
     QTemporaryDir folder_;
     EmulatorProcess emulator_;
     ScriptedPrompt prompt_;
-    std::unique_ptr<TfrmDM> dm_;
-    std::unique_ptr<Tfrmgiris> main_;
+    std::unique_ptr<WindowSet> windows_;
+    Tfrmgiris* main_ = nullptr;
     Tfrmzil* bells_ = nullptr;
 
     bool connect(const QJsonObject& state) {
@@ -76,14 +74,12 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(TerminalRegistry::createStore(folder_.path() + QLatin1Char('/'), &error),
                  qPrintable(error));
-        dm_ = std::make_unique<TfrmDM>(folder_.path() + QLatin1Char('/'));
-        main_ = std::make_unique<Tfrmgiris>(*dm_, prompt_, folder_.path() + QLatin1Char('/'));
-        bells_ = new Tfrmzil(*main_);
-        main_->setWindows(nullptr, nullptr, bells_);
+        windows_ = std::make_unique<WindowSet>(folder_.path() + QLatin1Char('/'), prompt_);
+        main_ = &windows_->main;
+        bells_ = &windows_->bellForm;
     }
     void cleanup() {
-        main_.reset();
-        dm_.reset();
+        windows_.reset();
         emulator_.stop();
     }
 

@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -307,6 +308,42 @@ private Q_SLOTS:
         QTEST(runTerminal(folder, args), "status");
         TerminalRegistry registry(folder + "Data.db");
         QTEST(int(registry.list().size()), "rows");
+    }
+
+    // "selvanor terminal list" as printed: the names in Turkish order, the fields apart by real
+    // tabs, and what a name from an old list holds (a line end) escaped on its one line.
+    void terminalListCommand() {
+        QTemporaryDir dir;
+        const QString folder = folderOf(dir);
+        QCOMPARE(runInit(folder, {}), 0);
+        {
+            TerminalRegistry registry(folder + "Data.db");
+            for (const char* name :
+                 {"Yemekhane Önü", "Ölü Terminal", "İdari Bina", "Işık Kapı", "Çıkış", "Cadde"})
+                registry.insert(terminal(QString::fromUtf8(name), "1", "5005"));
+            // As an old list may hold it: the registry itself refuses such a name.
+            QSqlQuery q(registry.database());
+            QVERIFY(q.exec("insert into Terminal (TerminalNo, Terminal, Tip, Ip, NetPort) "
+                           "values (2, 'Zemin"
+                           "\n"
+                           "7\tSahte', 'usb', '10.0.0.8', 5006)"));
+        }
+        QProcess selvanor;
+        selvanor.start(qEnvironmentVariable("SELVANO_BIN_DIR") + "/selvanor",
+                       {"terminal", "--folder", folder, "list"});
+        QVERIFY(selvanor.waitForFinished(20000));
+        QCOMPARE(selvanor.exitCode(), 0);
+        const QStringList lines =
+            QString::fromUtf8(selvanor.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QStringList names;
+        for (const QString& line : lines) {
+            const QStringList fields = line.split('\t');
+            QCOMPARE(fields.size(), 6);
+            names << fields.at(1);
+        }
+        QCOMPARE(names, QStringList({"Cadde", "Çıkış", "Işık Kapı", "İdari Bina", "Ölü Terminal",
+                                     "Yemekhane Önü", "Zemin\\n7\\tSahte"}));
+        QCOMPARE(lines.last(), "7\tZemin\\n7\\tSahte\tusb\t10.0.0.8\t5006\t2");
     }
 
     void terminalAddWithoutStoreFails() {

@@ -5,9 +5,7 @@
 #include "scripted_prompt.h"
 #include "terminal_registry.h"
 #include "test_files.h"
-#include "tfrmdm.h"
-#include "tfrmgiris.h"
-#include "tfrmyeni.h"
+#include "window_set.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -47,13 +45,14 @@ TerminalRecord terminal(const QString& name, const QString& tip = QStringLiteral
     return t;
 }
 
-// One program folder with the window, its data module and the editor, as main() makes them.
+// One program folder with the windows and their data module, as the program makes them.
 struct Shell {
     QTemporaryDir dir;
     QString folder = dir.path() + QLatin1Char('/');
     ScriptedPrompt prompt{Tfrmgiris::title()};
-    std::unique_ptr<TfrmDM> dm;
-    std::unique_ptr<Tfrmgiris> main;
+    std::unique_ptr<WindowSet> set;
+    TfrmDM* dm = nullptr;
+    Tfrmgiris* main = nullptr;
     Tfrmyeni* editor = nullptr;
     int editorShown = 0;
 
@@ -67,11 +66,10 @@ struct Shell {
             registry.insert(row);
     }
     void start() {
-        dm = std::make_unique<TfrmDM>(folder);
-        main = std::make_unique<Tfrmgiris>(*dm, prompt, folder);
-        main->FormCreate();
-        editor = new Tfrmyeni(*main);
-        main->setWindows(editor, nullptr, nullptr);
+        set = std::make_unique<WindowSet>(folder, prompt);
+        dm = &set->dm;
+        main = &set->main;
+        editor = &set->editor;
         editor->modalHook = [this](Tfrmyeni&) { ++editorShown; };
     }
     // Opens the editor with the button and runs act while it is shown.
@@ -219,6 +217,18 @@ private Q_SLOTS:
         QCOMPARE(w.DBGrid1->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(w.DBGrid1->editTriggers(), QAbstractItemView::NoEditTriggers);
         QVERIFY(s.prompt.entries().isEmpty());
+    }
+
+    // The list in the order a Turkish reader expects, not by the names' bytes.
+    void listInTurkishOrder() {
+        Shell s;
+        s.createStore();
+        s.seed({terminal("Yemekhane Önü"), terminal("Ölü Terminal"), terminal("İdari Bina"),
+                terminal("Işık Kapı"), terminal("Çıkış"), terminal("Cadde")});
+        s.start();
+        QCOMPARE(s.names(), (QStringList{"Cadde", "Çıkış", "Işık Kapı", "İdari Bina",
+                                         "Ölü Terminal", "Yemekhane Önü"}));
+        QCOMPARE(s.current(), QStringLiteral("Cadde"));
     }
 
     void saveOptionsKeepsTheRestOfTheFile() {

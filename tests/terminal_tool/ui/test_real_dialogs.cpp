@@ -3,23 +3,28 @@
 // the main window back as it was, and the buttons are free when a closing result shows.
 
 #include "../enrollment/enroll_fixture.h"
+#include "../import/access_file.h"
 #include "app_shell.h"
+#include "cli/import_commands.h"
 #include "device_error.h"
+#include "first_start.h"
 #include "modal_answerer.h"
-#include "tenrollform.h"
 #include "terminal_registry.h"
-#include "tfrmdm.h"
-#include "tfrmgiris.h"
-#include "tfrmyeni.h"
-#include "tfrmzil.h"
+#include "test_files.h"
 #include "widget_prompt.h"
+#include "window_set.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSqlQueryModel>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -60,8 +65,8 @@ struct Program {
     QString folder = dir.path() + QLatin1Char('/');
     EmulatorProcess emulator;
     WidgetPrompt prompt{nullptr, Tfrmgiris::title()};
-    std::unique_ptr<TfrmDM> dm;
-    std::unique_ptr<Tfrmgiris> main;
+    std::unique_ptr<WindowSet> set;
+    Tfrmgiris* main = nullptr;
     Tfrmyeni* editor = nullptr;
     TEnrollForm* enrollForm = nullptr;
     Tfrmzil* bellForm = nullptr;
@@ -72,13 +77,11 @@ struct Program {
         if (!TerminalRegistry::createStore(folder, nullptr) || !emulator.start(state, options))
             return false;
         TerminalRegistry(folder + QStringLiteral("Data.db")).insert(emulatorRow(emulator));
-        dm = std::make_unique<TfrmDM>(folder);
-        main = std::make_unique<Tfrmgiris>(*dm, prompt, folder);
-        main->FormCreate();
-        editor = new Tfrmyeni(*main);
-        enrollForm = new TEnrollForm(*main);
-        bellForm = new Tfrmzil(*main);
-        main->setWindows(editor, enrollForm, bellForm);
+        set = std::make_unique<WindowSet>(folder, prompt);
+        main = &set->main;
+        editor = &set->editor;
+        enrollForm = &set->enrollForm;
+        bellForm = &set->bellForm;
         answerer.leaveOpen(editor);
         answerer.leaveOpen(enrollForm);
         answerer.leaveOpen(bellForm);
@@ -115,6 +118,23 @@ struct Program {
     }
     QRect mainPlace;
 };
+
+// Answers a question as a user: 0 Enter, 1 "e" typed (as into another field) and then Enter,
+// 2 a click on "Evet". True when the typed letter pressed a button.
+bool answerQuestion(QDialog* dialog, int answer) {
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    bool letterAnswered = false;
+    if (answer == 1) {
+        QTest::keyClick(box, Qt::Key_E);
+        for (const QAbstractButton* b : box->buttons())
+            letterAnswered = letterAnswered || b->isDown() || !box->isVisible();
+    }
+    if (answer == 2)
+        box->button(QMessageBox::Yes)->click();
+    else if (box->isVisible())
+        QTest::keyClick(box, Qt::Key_Return);
+    return letterAnswered;
+}
 
 bool settle(const TEnrollForm& form) {
     return QTest::qWaitFor([&] { return !form.isBusy(); }, 20000);
@@ -178,14 +198,20 @@ private Q_SLOTS:
         QFETCH(int, page);
         QFETCH(int, button);
         QFETCH(QString, result);
+        // Twelve users: the serial numbers of the rows reach two digits.
+        QList<TerminalUser> users = kUsers;
+        for (int n = 6; users.size() < 12; ++n)
+            users.append(
+                {QString::number(n), QStringLiteral("Kullanıcı %1").arg(n), 1, "", "", {}});
         Program p;
-        QVERIFY(p.start(stateWith(kUsers)));
+        QVERIFY(p.start(stateWith(users)));
         TEnrollForm* form = p.enrollForm;
-        form->edtDN->setText("9");
+        form->edtDN->setText("99");
         QStringList freeAtBox;
         p.answerer.beforeAnswer(
             [&] { freeAtBox << (form->PageControl1->isEnabled() ? "free" : "held"); });
-        // Where the list's last column ends, and the width the list shows.
+        // Where the list's last column ends, and the width the list shows; each column as wide
+        // as its title and texts (the serial number not clipped on the first read).
         QStringList columnsEnd;
         const auto lookAtColumns = [&] {
             const QHeaderView* header = form->lvRecord->header();
@@ -194,6 +220,10 @@ private Q_SLOTS:
             const int shown = form->lvRecord->viewport()->width();
             columnsEnd << (end <= shown ? QStringLiteral("all shown")
                                         : QStringLiteral("%1 > %2").arg(end).arg(shown));
+            const QAbstractItemView* list = form->lvRecord;
+            for (int c = 0; c <= last; ++c)
+                if (header->sectionSize(c) < list->sizeHintForColumn(c))
+                    columnsEnd << QStringLiteral("column %1 clipped").arg(c);
         };
         p.inWindow(p.main->BitBtn10, form, [&] {
             lookAtColumns();
@@ -210,11 +240,12 @@ private Q_SLOTS:
         QCOMPARE(freeAtBox, QStringList{"free"});
         QCOMPARE(columnsEnd, QStringList({"all shown", "all shown"}));
         if (button == 0)
-            QCOMPARE(form->lvRecord->topLevelItemCount(), kUsers.size());
+            QCOMPARE(form->lvRecord->topLevelItemCount(), users.size());
     }
 
-    // One refused write in the middle: its message is pressed, the later users are written and
-    // the terminal is idle again.
+    // One refused write in the middle, once the question is answered: its message names the
+    // user and is pressed, the later users are written, one closing message tells what was
+    // and was not written, and the terminal is idle again.
     void sendAllWithRefusedWrite() {
         Program p;
         QVERIFY(p.start(stateWith({}),
@@ -226,13 +257,24 @@ private Q_SLOTS:
             u->Enrolls.front().EnrollNumber = number;
             users.push_back(u);
         }
+        users[1]->UserName = "Dört";
         QVERIFY(CoEnrollFile()->SaveAllEnrolls(p.folder + "allenroll.fpt", users));
+        p.answerer.press(QMessageBox::Yes);
         p.inWindow(p.main->BitBtn10, p.enrollForm, [&] {
             p.enrollForm->btnSetAllEnrollData->click();
             QVERIFY(settle(*p.enrollForm));
         });
         QVERIFY(p.stillRunning());
-        QCOMPARE(p.answerer.seen(), QStringList{Tfrmgiris::title() + ": set all enroll data fail"});
+        QCOMPARE(p.answerer.seen(),
+                 QStringList({
+                     "UYARI: allenroll.fpt dosyasındaki kullanıcılar \"Merkez\" "
+                     "terminaline yazılacak; terminaldeki aynı numaralı kullanıcıların "
+                     "parmak izi, kart ve şifreleri dosyadakilerle değişecek. Devam "
+                     "edilsin mi?",
+                     Tfrmgiris::title() + ": set all enroll data fail: kullanıcı 4 (Dört)",
+                     Tfrmgiris::title() + ": 2 kullanıcı cihaza yazıldı; yazılamayan 1 "
+                                          "kullanıcı: 4 (Dört).",
+                 }));
         const QJsonObject after = p.emulator.state();
         QVERIFY(!userIn(after, "3").isEmpty());
         QVERIFY(userIn(after, "4").isEmpty());
@@ -240,34 +282,174 @@ private Q_SLOTS:
         QCOMPARE(after.value("comm_status").toInt(), 0);
     }
 
-    // User number 0 names every user: the question says how many, and No keeps them all.
-    void deleteUserZero_data() {
-        QTest::addColumn<bool>("yes");
+    // Every question that deletes or overwrites answers "Hayır" unless "Evet" is pressed: its
+    // default button (Enter), and a bare letter typed while it is up answers nothing. User
+    // number 0 names every user, and the question says how many.
+    void deleteUser_data() {
+        QTest::addColumn<QString>("userId");
+        QTest::addColumn<int>("answer"); // 0 Enter, 1 "e" then Enter, 2 "Evet" pressed
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("result"); // empty: none
         QTest::addColumn<int>("usersLeft");
-        QTest::newRow("answered No") << false << 3;
-        QTest::newRow("answered Yes") << true << 0;
+        const QString all = "Kullanıcı ID 0, terminaldeki TÜM kullanıcıları seçer: 3 kullanıcı "
+                            "parmak izi, kart ve şifreleriyle birlikte terminalden silinecek. "
+                            "Devam edilsin mi?";
+        const QString four = "Kullanıcı 4 parmak izi, kart ve şifreleriyle birlikte terminalden "
+                             "silinecek. Devam edilsin mi?";
+        QTest::newRow("0, Enter") << " 0 " << 0 << all << QString() << 3;
+        QTest::newRow("0, a letter typed") << " 0 " << 1 << all << QString() << 3;
+        QTest::newRow("0, Evet") << " 0 " << 2 << all
+                                 << "Terminaldeki tüm kullanıcılar (3 kullanıcı) silindi." << 0;
+        QTest::newRow("4, a letter typed") << "4" << 1 << four << QString() << 3;
+        QTest::newRow("4, Evet") << "4" << 2 << four << "Clear one user: Success" << 2;
     }
-    void deleteUserZero() {
-        QFETCH(bool, yes);
+    void deleteUser() {
+        QFETCH(QString, userId);
+        QFETCH(int, answer);
+        QFETCH(QString, question);
+        QFETCH(QString, result);
         QFETCH(int, usersLeft);
         Program p;
         QVERIFY(p.start(stateWith(kUsers)));
-        p.answerer.press(yes ? QMessageBox::Yes : QMessageBox::No);
-        p.enrollForm->edtDN->setText(" 0 ");
+        bool letterAnswered = false;
+        p.answerer.handle(
+            [&](QDialog* dialog) { letterAnswered = answerQuestion(dialog, answer); });
+        p.enrollForm->edtDN->setText(userId);
+        QStringList questions;
+        p.answerer.beforeAnswer([&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                questions << box->text();
+        });
         p.inWindow(p.main->BitBtn10, p.enrollForm, [&] {
             p.enrollForm->PageControl1->setCurrentIndex(1);
             p.enrollForm->btnClearUser->click();
             QVERIFY(settle(*p.enrollForm));
         });
         QVERIFY(p.stillRunning());
-        QStringList expected{"UYARI: Kullanıcı ID 0, terminaldeki TÜM kullanıcıları seçer: 3 "
-                             "kullanıcı parmak izi, kart ve şifreleriyle birlikte terminalden "
-                             "silinecek. Devam edilsin mi?"};
-        if (yes)
-            expected << Tfrmgiris::title() +
-                            ": Terminaldeki tüm kullanıcılar (3 kullanıcı) silindi.";
-        QCOMPARE(p.answerer.seen(), expected);
+        QCOMPARE(questions.value(0), question);
+        QVERIFY(!letterAnswered);
+        QCOMPARE(p.answerer.seen().size(), result.isEmpty() ? 1 : 2);
+        if (!result.isEmpty())
+            QCOMPARE(p.answerer.seen().last(), Tfrmgiris::title() + ": " + result);
         QCOMPARE(p.emulator.state().value("users").toArray().size(), usersLeft);
+    }
+
+    // The terminal's deletion from the list asks first; only "Evet" deletes it: not Enter (the
+    // default button), nor an "e" typed while the question is up (as in "Şube" typed into
+    // another field).
+    void deleteTerminal_data() {
+        QTest::addColumn<int>("answer"); // as answerQuestion
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("Enter") << 0 << false;
+        QTest::newRow("a letter typed") << 1 << false;
+        QTest::newRow("Evet") << 2 << true;
+    }
+    void deleteTerminal() {
+        QFETCH(int, answer);
+        QFETCH(bool, deleted);
+        Program p;
+        QVERIFY(p.start(EmulatorProcess::defaultState()));
+        bool letterAnswered = false;
+        p.answerer.handle(
+            [&](QDialog* dialog) { letterAnswered = answerQuestion(dialog, answer); });
+        p.main->BitBtn3->click();
+        QCOMPARE(p.answerer.seen(), QStringList{"UYARI"});
+        QVERIFY(!letterAnswered);
+        QCOMPARE(TerminalRegistry(p.folder + "Data.db").list().isEmpty(), deleted);
+        QCOMPARE(p.main->DBGrid1->model()->rowCount(), deleted ? 0 : 1);
+    }
+
+    // While the terminal has not answered yet, the bar moves without a count and the status bar
+    // names the terminal waited for; both are empty again once the download ended.
+    void waitingForTheTerminal() {
+        QJsonObject slow = stateWith({});
+        slow["faults"] = QJsonObject{{"delay_ms", 400}};
+        Program p;
+        QVERIFY(p.start(slow));
+        p.main->BitBtn5->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(p.main->ProgressBar1->minimum(), 0);
+        QCOMPARE(p.main->ProgressBar1->maximum(), 0);
+        QCOMPARE(p.main->statusLabel->text(), QStringLiteral("Merkez"));
+        QVERIFY(p.answerer.waitForAnswered(1, 20000));
+        QVERIFY(p.stillRunning());
+        QCOMPARE(p.main->statusLabel->text(), QString());
+        QVERIFY(p.main->ProgressBar1->maximum() > 0);
+        QCOMPARE(p.main->ProgressBar1->value(), p.main->ProgressBar1->minimum() - 1);
+    }
+
+    // A new folder asks once how to begin. Its default button (Enter) makes the empty terminal
+    // list, taking over an old installation lists its terminals, and either way the window then
+    // starts without a warning and stores what "Ekle", "Kaydet" add. "Vazgeç" makes nothing.
+    void firstStart_data() {
+        QTest::addColumn<int>("answer"); // 0 Enter, 1 "Eski kurulumdan al", 2 "Vazgeç"
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("default button") << 0 << QStringList{"Yeni Kapı"};
+        QTest::newRow("old installation")
+            << 1 << QStringList{"Giriş Kapısı", "Yemekhane", "Yeni Kapı"};
+        QTest::newRow("Vazgeç") << 2 << QStringList();
+    }
+    void firstStart() {
+        QFETCH(int, answer);
+        QFETCH(QStringList, listed);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/yeni/");
+        const QString old = dir.path() + QStringLiteral("/eski/");
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(old));
+        using C = AccessColumn;
+        QVERIFY(writeFileBytes(
+            old + "Data.mdb", accessDatabase("Terminal",
+                                             {{"ID", C::Long},
+                                              {"TerminalNo", C::Long},
+                                              {"Terminal", C::Text},
+                                              {"Tip", C::Text},
+                                              {"Ip", C::Text},
+                                              {"NetPort", C::Long}},
+                                             {{7, 1, "Giriş Kapısı", "ethernet", "10.0.0.5", 5005},
+                                              {8, 2, "Yemekhane", "ethernet", "10.0.0.6", 5005}})));
+        WidgetPrompt prompt(nullptr, Tfrmgiris::title());
+        ModalAnswerer answerer;
+        answerer.handle([answer](QDialog* dialog) {
+            auto* question = qobject_cast<FirstStart*>(dialog);
+            QVERIFY(question);
+            if (answer == 0)
+                QTest::keyClick(question, Qt::Key_Return);
+            else if (answer == 1)
+                QTimer::singleShot(0, question->importButton, &QPushButton::click);
+            else
+                question->cancelButton->click();
+        });
+        if (answer == 1) {
+            answerer.choose(old + "Data.mdb");
+            answerer.accept(); // what was taken over
+        }
+        const ImportOld importOld = [&](const QString& from, Prompt& said, LineSink& out) {
+            return importOldInstallation(folder, from, said, out);
+        };
+        const bool started = setUpStore(folder, prompt, importOld);
+        QCOMPARE(started, answer != 2);
+        QCOMPARE(QFile::exists(folder + "Data.db"), started);
+        QCOMPARE(QFile::exists(folder + "Log.db"), started);
+        if (!started)
+            return;
+        const int asked = int(answerer.seen().size());
+        if (answer == 1)
+            QVERIFY2(answerer.seen().last().contains("2 terminal eklendi"),
+                     qPrintable(answerer.seen().join('\n')));
+        WindowSet windows(folder, prompt);
+        windows.main.show();
+        answerer.handle([](QDialog* editor) {
+            auto* e = qobject_cast<Tfrmyeni*>(editor);
+            e->nameEdit->setText("Yeni Kapı");
+            e->BitBtn2->click();
+        });
+        windows.main.BitBtn1->click();
+        QCOMPARE(answerer.seen().size(), asked + 1); // the editor, and no box at all
+        QStringList names;
+        for (const TerminalRecord& t : TerminalRegistry(folder + "Data.db").list())
+            names << t.name;
+        QCOMPARE(names, listed);
+        QCOMPARE(windows.dm.qrycihaz->rowCount(), listed.size());
     }
 
     // The editor's warning pressed, then the editor closed with its button and with the

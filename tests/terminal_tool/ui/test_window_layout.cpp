@@ -5,13 +5,11 @@
 // at least the room its text needs.
 
 #include "app_shell.h"
+#include "log_database.h"
+#include "run_log.h"
 #include "scripted_prompt.h"
-#include "tenrollform.h"
 #include "terminal_registry.h"
-#include "tfrmdm.h"
-#include "tfrmgiris.h"
-#include "tfrmyeni.h"
-#include "tfrmzil.h"
+#include "window_set.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -25,6 +23,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -109,21 +108,19 @@ struct Windows {
     QTemporaryDir dir;
     QString folder = dir.path() + QLatin1Char('/');
     ScriptedPrompt prompt;
-    std::unique_ptr<TfrmDM> dm;
-    std::unique_ptr<Tfrmgiris> main;
+    std::unique_ptr<WindowSet> set;
+    Tfrmgiris* main = nullptr;
     Tfrmyeni* editor = nullptr;
     TEnrollForm* enrollForm = nullptr;
     Tfrmzil* bellForm = nullptr;
 
     Windows() {
         TerminalRegistry::createStore(folder, nullptr);
-        dm = std::make_unique<TfrmDM>(folder);
-        main = std::make_unique<Tfrmgiris>(*dm, prompt, folder);
-        main->FormCreate();
-        editor = new Tfrmyeni(*main);
-        enrollForm = new TEnrollForm(*main);
-        bellForm = new Tfrmzil(*main);
-        main->setWindows(editor, enrollForm, bellForm);
+        set = std::make_unique<WindowSet>(folder, prompt);
+        main = &set->main;
+        editor = &set->editor;
+        enrollForm = &set->enrollForm;
+        bellForm = &set->bellForm;
     }
 };
 
@@ -156,6 +153,58 @@ private Q_SLOTS:
         QVERIFY(!folder->text().isEmpty());
         QVERIFY2(folder->width() >= folder->fontMetrics().horizontalAdvance(folder->text()),
                  qPrintable(QString::number(folder->width())));
+    }
+
+    // "Son aktarımlar" uses the room: eight runs show at once (one with a wrapped reason), every
+    // column but the reason whole; the reason wraps in its column, its tip holds it whole, and
+    // the selected run shows whole under the table.
+    void runLog() {
+        Windows w;
+        const QString cause =
+            "Terminal bağlantıyı reddetti (Connection refused); terminalin açık olduğunu, IP "
+            "adresini ve portunu denetleyin.";
+        {
+            LogDatabase log(w.folder);
+            RunLog runLog(log);
+            for (int i = 0; i < 12; ++i) {
+                RunLogRow row;
+                row.started = QDateTime(QDate(2026, 12, 14), QTime(9, 5)).addSecs(60 * i);
+                row.ended = row.started.addSecs(3);
+                row.terminalId = "1";
+                row.terminal = "Yemekhane Önü";
+                row.result = i == 11 ? RunLog::failed() : RunLog::done();
+                row.cause = i == 11 ? cause : QString();
+                runLog.add(row);
+            }
+        }
+        w.main->PageControl1->setCurrentWidget(w.main->runLogPage);
+        verifyFits(*w.main);
+        QTableWidget* view = w.main->runLogView;
+        QCOMPARE(view->rowCount(), 12);
+        int shown = 0;
+        while (shown < view->rowCount() &&
+               view->visualRect(view->model()->index(shown, 0)).bottom() <
+                   view->viewport()->height())
+            ++shown;
+        QVERIFY2(shown >= 8, qPrintable(QString::number(shown)));
+        const QAbstractItemView* cells = view;
+        for (int c = 0; c + 1 < view->columnCount(); ++c)
+            QVERIFY2(view->columnWidth(c) >= cells->sizeHintForColumn(c),
+                     qPrintable(QString::number(c)));
+        // The newest run, on top, failed: its reason whole in the cell, its tip and the detail.
+        QTableWidgetItem* reason = view->item(0, 7);
+        QCOMPARE(reason->text(), cause);
+        QCOMPARE(reason->toolTip(), cause);
+        const QRect cell = view->visualItemRect(reason);
+        const QRect needed = view->fontMetrics().boundingRect(QRect(0, 0, cell.width() - 8, 10000),
+                                                              Qt::TextWordWrap, cause);
+        QVERIFY2(cell.height() >= needed.height(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(cell.height()).arg(needed.height())));
+        view->setCurrentCell(0, 2);
+        QCOMPARE(w.main->runLogDetail->toPlainText(),
+                 "14.12.2026 09:16:00 - 09:16:03  Yemekhane Önü: okunan 0, eklenen 0, silinen 0; "
+                 "başarısız\nNeden: " +
+                     cause);
     }
 
     void editor_data() {

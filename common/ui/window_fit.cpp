@@ -1,0 +1,100 @@
+#include "window_fit.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+// Room for the window manager's title bar and borders, which the window's own size excludes.
+constexpr int kFrameAllowance = 40;
+// The title bar's icon and its three buttons.
+constexpr int kTitleBarControls = 140;
+// How long after it is shown a window's frame is watched: the window manager frames it some time
+// after its first exposure (later on a busy machine), and moves it when it does.
+constexpr int kWatchMs = 5000;
+
+QScreen* screenOf(const QWidget& window) {
+    return window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+}
+
+// Watches a window for a while after it is shown, bringing its frame into the screen whenever
+// it lies outside.
+class FrameKeeper : public QObject {
+public:
+    FrameKeeper(QWidget& window, QWindow& handle) : QObject(&handle), window_(&window) {
+        handle.installEventFilter(this);
+        // The window manager may place the window again after a correction (it may not have
+        // taken the window over yet): each of its moves is looked at while the window is new.
+        QTimer::singleShot(kWatchMs, this, &QObject::deleteLater);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Expose || type == QEvent::Move || type == QEvent::Resize) {
+            // The event is handled first; the frame is looked at afterwards.
+            QMetaObject::invokeMethod(
+                this, [this] { look(); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void look() {
+        if (!window_ || !window_->isVisible()) {
+            deleteLater();
+            return;
+        }
+        const QRect room = screenOf(*window_)->availableGeometry();
+        const QRect frame = window_->frameGeometry();
+        if (!room.contains(frame)) {
+            // What the frame adds to the window, kept off the size the window may take.
+            const QSize margins = frame.size() - window_->size();
+            if (frame.width() > room.width() || frame.height() > room.height())
+                window_->resize(window_->size().boundedTo(room.size() - margins));
+            const QSize size = window_->size() + margins;
+            window_->move(qBound(room.left(), frame.left(), room.right() + 1 - size.width()),
+                          qBound(room.top(), frame.top(), room.bottom() + 1 - size.height()));
+        }
+    }
+
+    QPointer<QWidget> window_;
+};
+
+} // namespace
+
+void placeOnScreen(QWidget& window, QSize designed) {
+    QScreen* screen = screenOf(window);
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize room(area.width() - kFrameAllowance / 4, area.height() - kFrameAllowance);
+    window.resize(designed.boundedTo(room).expandedTo(window.minimumSizeHint()));
+    // A window's position is that of its frame: the title bar is centred with it, so the bottom
+    // edge (the status bar) stays on the screen too.
+    QRect placed(QPoint(), window.size() + QSize(0, kFrameAllowance));
+    placed.moveCenter(area.center());
+    window.move(placed.left(), qMax(area.top(), placed.top()));
+    keepFrameOnScreen(window);
+}
+
+void centreOnScreen(QWidget& window, const QWidget* parent) {
+    const QWidget& on = parent ? *parent : window;
+    if (QScreen* screen = screenOf(on))
+        window.move(screen->availableGeometry().center() - window.rect().center());
+    keepFrameOnScreen(window);
+}
+
+void keepFrameOnScreen(QWidget& window) {
+    window.winId(); // the native window the frame belongs to
+    if (QWindow* handle = window.windowHandle())
+        new FrameKeeper(window, *handle);
+}
+
+int captionWidth(const QWidget& window) {
+    return window.fontMetrics().horizontalAdvance(window.windowTitle()) + kTitleBarControls;
+}
