@@ -1,6 +1,7 @@
 #include "control_codec.h"
 
-#include "wire_codec.h"
+#include "info_codec.h"
+#include "wire_primitives.h"
 
 #include <array>
 

@@ -1,12 +1,11 @@
 #pragma once
-// Payload codecs of the terminal protocol (docs/protocol.md): pure functions shared by the
-// client and the emulator. Decoders throw DeviceError(DataFormat) on bytes that are not a
-// well-formed payload and never read outside the given bytes.
+// Payload codecs of the SDK family's requests and answers (docs/protocol.md): pure functions
+// shared by the client and the emulator. Decoders throw DeviceError(DataFormat) on bytes that are
+// not a well-formed payload and never read outside the given bytes.
 
-#include "byte_vector.h"
-#include "device_error.h"
+#include "info_codec.h"
 #include "sdk.h"
-#include "terminal_info.h"
+#include "wire_primitives.h"
 
 #include <QDateTime>
 #include <QString>
@@ -14,58 +13,6 @@
 #include <vector>
 
 namespace wire {
-
-// Appends the protocol's primitive values to a byte vector.
-class Writer {
-public:
-    explicit Writer(ByteVector& out) : out_(out) {}
-    void u8(std::uint8_t v) { out_.push_back(v); }
-    void u32(std::uint32_t v);
-    void varint(std::uint64_t v);
-    void svarint(std::int64_t v);
-    void bytes(const std::uint8_t* data, std::size_t size);
-    void bytes(const ByteVector& v) { bytes(v.data(), v.size()); }
-    void text(const QString& v);
-
-private:
-    ByteVector& out_;
-};
-
-// Reads the primitive values back; every read is bounds-checked.
-class Reader {
-public:
-    Reader(const std::uint8_t* data, std::size_t size) : p_(data), end_(data + size) {}
-    explicit Reader(const ByteVector& v) : Reader(v.data(), v.size()) {}
-    std::uint8_t u8();
-    std::uint32_t u32();
-    std::uint64_t varint();
-    std::int64_t svarint();
-    // A varint that must fit an int.
-    int intValue();
-    ByteVector bytes();
-    QString text();
-    // The next n bytes, in place.
-    const std::uint8_t* skip(std::size_t n);
-    std::size_t remaining() const { return static_cast<std::size_t>(end_ - p_); }
-    bool atEnd() const { return p_ == end_; }
-    // Throws unless every byte was read: trailing bytes mean a malformed payload.
-    void expectEnd() const;
-    [[noreturn]] static void fail(const char* what);
-
-private:
-    const std::uint8_t* p_;
-    const std::uint8_t* end_;
-};
-
-// Date-times travel as whole seconds of wall-clock time since 2000-01-01 00:00:00,
-// independent of the time zone of either side.
-std::int64_t wallSeconds(const QDateTime& time);
-QDateTime fromWallSeconds(std::int64_t seconds);
-
-// Six clock bytes: year - 2000, month, day, hour, minute, second.
-ByteVector clockBytes(const QDateTime& time);
-// false when the bytes are not a valid date and time.
-bool clockFromBytes(const ByteVector& bytes, QDateTime& time);
 
 // Requests of GetDeviceData / SetDeviceData: code and both vectors.
 struct DeviceRequest {
@@ -111,9 +58,6 @@ struct WireRecord {
 ByteVector encodeRecords(const std::vector<WireRecord>& records);
 std::vector<IRecordExt> decodeRecords(const ByteVector& payload);
 
-// The highest position a record may have: far beyond any terminal's life, small enough for
-// every number type on either side.
-constexpr std::uint64_t MaxPosition = std::uint64_t(1) << 53;
 // A position as extraData of the position selector carries it: 8 bytes, little-endian.
 ByteVector positionBytes(std::uint64_t position);
 // false for another length or a position above MaxPosition.
@@ -169,13 +113,5 @@ private:
 
 // 32-bit little-endian whole number as ValueToBytes makes it; false for another length.
 bool valueFromBytes(const ByteVector& bytes, std::int32_t& value);
-
-// The answer of the terminal-information request (device-data code Info, and the control
-// family's CmdInfo). The decoder throws DeviceError(DataFormat) on bytes that are not such an
-// answer (cut, trailing bytes, longer than MaxInfoAnswer) and leaves unknown every field whose
-// value cannot be right.
-constexpr std::size_t MaxInfoAnswer = 4096;
-ByteVector encodeTerminalInfo(const TerminalInfo& info);
-TerminalInfo decodeTerminalInfo(const ByteVector& payload);
 
 } // namespace wire
