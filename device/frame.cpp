@@ -59,14 +59,13 @@ ByteVector encode(const Frame& f) {
 Parse decode(const std::uint8_t* data, std::size_t size, Frame& f, std::size_t& consumed) {
     FrameView view;
     const Parse parse = decodeView(data, size, view, consumed);
-    if (parse == Parse::Complete) {
-        f.command = view.command;
-        f.status = view.status;
-        f.device = view.device;
-        f.sequence = view.sequence;
-        f.payload.assign(view.payload, view.payload + view.payloadSize);
-    }
+    if (parse == Parse::Complete)
+        f = view.copy();
     return parse;
+}
+
+Frame FrameView::copy() const {
+    return Frame{command, status, device, sequence, ByteVector(payload, payload + payloadSize)};
 }
 
 Parse decodeView(const std::uint8_t* data, std::size_t size, FrameView& f, std::size_t& consumed) {

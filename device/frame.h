@@ -33,6 +33,9 @@ struct FrameView {
     std::uint16_t sequence = 0;
     const std::uint8_t* payload = nullptr;
     std::size_t payloadSize = 0;
+
+    // A frame of its own, the payload copied out of the bytes it points into.
+    Frame copy() const;
 };
 
 enum class Parse { Complete, NeedMore, Malformed };

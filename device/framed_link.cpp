@@ -1,7 +1,7 @@
 #include "framed_link.h"
 
 #include "answer_pace.h"
-#include "wire_codec.h"
+#include "wire_primitives.h"
 
 #include <QLoggingCategory>
 #include <algorithm>
@@ -113,14 +113,7 @@ frame::FrameView FramedLink::readView(AnswerPace* pace) {
 }
 
 frame::Frame FramedLink::readFrame() {
-    const frame::FrameView view = readView(nullptr);
-    frame::Frame f;
-    f.command = view.command;
-    f.status = view.status;
-    f.device = view.device;
-    f.sequence = view.sequence;
-    f.payload.assign(view.payload, view.payload + view.payloadSize);
-    return f;
+    return readView(nullptr).copy();
 }
 
 FramedLink::Answer FramedLink::call(std::uint8_t command, std::uint32_t device,
