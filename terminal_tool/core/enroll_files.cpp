@@ -98,21 +98,18 @@ bool EnrollFiles::saveOne() {
         throw std::runtime_error(
             QStringLiteral("%1: klasör oluşturulamadı").arg(folder).toStdString());
     // Every refused save counts: the closing message means that all of them were written.
+    // A refused save skips the rest of its row's users.
     bool allSaved = true;
-    for (int row = 0; row < rows_.rowCount(); ++row) {
-        if (!rows_.isTicked(row))
+    int failedRow = -1;
+    for (const TickedUser& ticked : usersOfTickedRows(rows_, state_.loadedUsers)) {
+        if (ticked.row == failedRow)
             continue;
-        const QString userId = rows_.text(row, ColUserId);
-        for (const UserPtr& user : state_.loadedUsers) {
-            if (user->EnrollNumber != userId)
-                continue;
-            if (!CoEnrollFile()->SaveOneEnroll(folder + QStringLiteral("OD_") + user->EnrollNumber +
-                                                   QStringLiteral(".db"),
-                                               *user)) {
-                prompt_.message(QStringLiteral("save one enroll to file fail"));
-                allSaved = false;
-                break;
-            }
+        const IUserExt& user = *ticked.user;
+        if (!CoEnrollFile()->SaveOneEnroll(
+                folder + QStringLiteral("OD_") + user.EnrollNumber + QStringLiteral(".db"), user)) {
+            prompt_.message(QStringLiteral("save one enroll to file fail"));
+            allSaved = false;
+            failedRow = ticked.row;
         }
     }
     if (allSaved)

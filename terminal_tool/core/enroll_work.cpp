@@ -37,6 +37,20 @@ void EnrollRowTable::setTicked(int row, bool ticked) {
     rows_.at(static_cast<std::size_t>(row)).ticked = ticked;
 }
 
+std::vector<TickedUser> usersOfTickedRows(const EnrollRowView& rows,
+                                          const std::vector<UserPtr>& users) {
+    std::vector<TickedUser> ticked;
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        if (!rows.isTicked(row))
+            continue;
+        const QString userId = rows.text(row, ColUserId);
+        for (const UserPtr& user : users)
+            if (user->EnrollNumber == userId)
+                ticked.push_back({row, user.get()});
+    }
+    return ticked;
+}
+
 bool namesOneUser(const QString& enrollNumber) {
     bool numeric = false;
     const qulonglong value = enrollNumber.toULongLong(&numeric);

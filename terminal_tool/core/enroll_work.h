@@ -78,6 +78,16 @@ private:
     std::vector<Row> rows_;
 };
 
+// One user loaded with the number of a ticked row.
+struct TickedUser {
+    int row;
+    const IUserExt* user;
+};
+// For each ticked row in the list's order, the users with its number (several users may share
+// one), in the order they were loaded.
+std::vector<TickedUser> usersOfTickedRows(const EnrollRowView& rows,
+                                          const std::vector<UserPtr>& users);
+
 // Trimmed as the window's texts are: blanks and control characters removed at both ends.
 QString trimmedText(const QString& text);
 

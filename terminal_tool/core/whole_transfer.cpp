@@ -165,22 +165,10 @@ bool WholeTransfer::loadBackup(const QString& backupPath) {
 
 bool WholeTransfer::writeTickedRows() {
     // Each ticked row in turn writes the users that carry its number.
-    struct Write {
-        int row;
-        const IUserExt* user;
-    };
-    std::vector<Write> writes;
-    for (int row = 0; row < rows_.rowCount(); ++row) {
-        if (!rows_.isTicked(row))
-            continue;
-        const QString userId = rows_.text(row, ColUserId);
-        for (const UserPtr& user : state_.loadedUsers)
-            if (user->EnrollNumber == userId)
-                writes.push_back({row, user.get()});
-    }
+    const std::vector<TickedUser> writes = usersOfTickedRows(rows_, state_.loadedUsers);
     // Every user is checked before the first write, so a bad one late in the file cannot leave
     // the terminal with only the users before it.
-    for (const Write& write : writes) {
+    for (const TickedUser& write : writes) {
         const QString fault = userFault(*write.user);
         if (!fault.isEmpty()) {
             prompt_.message(
