@@ -8,8 +8,6 @@
 
 using ByteVector = std::vector<std::uint8_t>;
 
-constexpr int CommStatusBusy = 1;
-constexpr int CommStatusIdle = 0;
 constexpr int FingerprintTemplateSize = 498;
 constexpr int FingerSlotCount = 10;
 constexpr int BellTableSelector = 65;

@@ -61,6 +61,7 @@ bool DeviceSession::isOpen() const {
 }
 
 bool DeviceSession::setCommStatus(int status, ByteVector& extraProperty) {
-    return connection_->SetDeviceData(device_data::CommStatus, extraProperty, *device_,
-                                      TDeviceTools::ValueToBytes(QString::number(status), 3));
+    return connection_->SetDeviceData(
+        device_data::CommStatus, extraProperty, *device_,
+        TDeviceTools::ValueToBytes(QString::number(status), value_type::Int32));
 }

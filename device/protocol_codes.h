@@ -1,8 +1,8 @@
 #pragma once
 // Every number the terminal protocol gives a meaning to, in one place: frame commands and answer
-// statuses of both families, the device-data and user-data codes, the enrollment actions, and
-// the control family's backup numbers and failure codes (docs/protocol.md). The client, the
-// programs' operations and the emulator all name them from here.
+// statuses of both families, how a terminal is reached, the device-data and user-data codes, the
+// enrollment actions, and the control family's backup numbers and failure codes (docs/protocol.md).
+// The client, the programs' operations and the emulator all name them from here.
 
 #include <QtGlobal>
 #include <cstdint>
@@ -29,6 +29,22 @@ enum Status : std::uint8_t {
 
 } // namespace frame
 
+// How a terminal of the SDK family is reached (CoDevice::ConnectionKind).
+namespace connection {
+enum Kind : int {
+    NotSet = -1,
+    Serial = 0,
+    Tcp = 1,
+    Usb = 2,
+};
+} // namespace connection
+
+// The type argument of ValueToBytes: the protocol's only one, a 32-bit little-endian whole
+// number.
+namespace value_type {
+constexpr int Int32 = 3;
+} // namespace value_type
+
 // Codes of GetDeviceData / SetDeviceData (SDK family).
 namespace device_data {
 enum Code : int {
@@ -36,9 +52,12 @@ enum Code : int {
     Clock = 10,      // six clock bytes
     Records = 13,    // records: by dates, the whole log or after a position (the selector)
     Users = 14,      // get: list one or all users; set: delete one or all
-    CommStatus = 16, // busy (1) or idle (0)
+    CommStatus = 16, // CommStatusBusy or CommStatusIdle
     Info = 20,       // get: the terminal's identity, contents and clock (TerminalInfo)
 };
+// Values of CommStatus: a busy terminal takes no punches while it is read or written.
+constexpr int CommStatusIdle = 0;
+constexpr int CommStatusBusy = 1;
 // The selector of Records: extraProperty is these two bytes, the second always 0; any other
 // extraProperty is refused.
 // By dates: get the records of the days in extraData; set: clear every record.

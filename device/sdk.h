@@ -6,6 +6,7 @@
 #include "byte_vector.h"
 #include "device_error.h"
 #include "pipelined.h"
+#include "protocol_codes.h"
 #include "terminal_info.h"
 #include "transport.h"
 
@@ -22,7 +23,7 @@ struct IDevice {
     QString Password;
     int ConnectOption = 0;
     QString Model;
-    int ConnectionKind = -1; // 0 serial, 1 TCP/IP, 2 USB; -1 not set
+    int ConnectionKind = connection::NotSet; // a connection::Kind
     int BaudRate = 0;
     QString IpAddress;
     int NetworkPort = 0;

@@ -253,7 +253,7 @@ SdkFamily::Outcome SdkFamily::deviceData(bool get, const wire::DeviceRequest& q)
         }
         // Busy or idle; anything else is an invalid request and refused.
         if (!wire::valueFromBytes(q.extraData, value) ||
-            (value != CommStatusBusy && value != CommStatusIdle))
+            (value != device_data::CommStatusBusy && value != device_data::CommStatusIdle))
             return refused;
         state_.commStatus = value;
         return saved(ok);

@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     IDevice d;
     d.DeviceNumber = 1;
     d.Password = QStringLiteral("0");
-    d.ConnectionKind = 1;
+    d.ConnectionKind = connection::Tcp;
     d.IpAddress = QStringLiteral("127.0.0.1");
     d.NetworkPort = emulator.port();
     TDeviceConnection c;
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
         answer = {10, 1, 1, 99, 12, 31};
         QElapsedTimer t;
         t.start();
-        if (!c.GetDeviceData(13, prop, d, answer)) {
+        if (!c.GetDeviceData(device_data::Records, prop, d, answer)) {
             std::fprintf(stderr, "record read refused\n");
             return 1;
         }
@@ -154,7 +154,8 @@ int main(int argc, char** argv) {
     const std::size_t framing = frame::HeaderSize + frame::TrailerSize;
     const std::size_t answerWire = payload + frames * framing + (frames > 1 ? frames * 4 : 0);
     const std::size_t requestWire =
-        framing + wire::encodeDeviceRequest(13, NewByteVector(2), NewByteVector(6)).size();
+        framing +
+        wire::encodeDeviceRequest(device_data::Records, NewByteVector(2), NewByteVector(6)).size();
     const std::size_t wireBytes = answerWire + requestWire;
 
     PlainSocket plain(answerWire);
@@ -166,7 +167,7 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         const double cpu = threadCpuMs();
         t.start();
-        if (!c.GetDeviceData(13, prop, d, data) || data != answer) {
+        if (!c.GetDeviceData(device_data::Records, prop, d, data) || data != answer) {
             std::fprintf(stderr, "record read refused or changed\n");
             return 1;
         }

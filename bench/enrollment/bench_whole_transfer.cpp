@@ -156,16 +156,20 @@ int againstNextDoor(int users, int pairs, int latencyMs) {
 void bareReceive(DeviceSession& session, bool carryList) {
     ByteVector property = TDeviceTools::EnrollNumberToBytes("0");
     ByteVector data = NewByteVector(6);
-    session.connection().SetDeviceData(16, property, session.device(),
-                                       TDeviceTools::ValueToBytes("1", 3));
-    session.connection().GetDeviceData(14, property, session.device(), data);
+    session.connection().SetDeviceData(
+        device_data::CommStatus, property, session.device(),
+        TDeviceTools::ValueToBytes(QString::number(device_data::CommStatusBusy),
+                                   value_type::Int32));
+    session.connection().GetDeviceData(device_data::Users, property, session.device(), data);
     const std::vector<UserPtr> users = TDeviceTools::BytesToUsers(data);
     if (!carryList)
         data = NewByteVector(6);
     for (const UserPtr& u : users)
-        session.connection().GetUserData(1, property, *u, data);
-    session.connection().SetDeviceData(16, property, session.device(),
-                                       TDeviceTools::ValueToBytes("0", 3));
+        session.connection().GetUserData(user_data::WholeUser, property, *u, data);
+    session.connection().SetDeviceData(
+        device_data::CommStatus, property, session.device(),
+        TDeviceTools::ValueToBytes(QString::number(device_data::CommStatusIdle),
+                                   value_type::Int32));
 }
 
 } // namespace
@@ -218,12 +222,16 @@ int main(int argc, char** argv) {
         const auto bareSend = [&] {
             ByteVector property = NewByteVector(2);
             ByteVector data = NewByteVector(6);
-            to.connection().SetDeviceData(16, property, to.device(),
-                                          TDeviceTools::ValueToBytes("1", 3));
+            to.connection().SetDeviceData(
+                device_data::CommStatus, property, to.device(),
+                TDeviceTools::ValueToBytes(QString::number(device_data::CommStatusBusy),
+                                           value_type::Int32));
             for (const UserPtr& u : page.state.loadedUsers)
-                to.connection().SetUserData(1, property, *u, data);
-            to.connection().SetDeviceData(16, property, to.device(),
-                                          TDeviceTools::ValueToBytes("0", 3));
+                to.connection().SetUserData(user_data::WholeUser, property, *u, data);
+            to.connection().SetDeviceData(
+                device_data::CommStatus, property, to.device(),
+                TDeviceTools::ValueToBytes(QString::number(device_data::CommStatusIdle),
+                                           value_type::Int32));
         };
         const SideBySide received = alternate(
             pairs, [&] { receive.receiveAll(backup, QString()); },

@@ -255,21 +255,23 @@ public:
         return control.OpenTcpLink(machine_, ip, port, password);
     }
     bool beginWriting() override {
-        writeMode_ = devices_.control.SetDeviceEnabled(machine_, 0);
+        writeMode_ = devices_.control.SetDeviceEnabled(machine_, control::EnterWriteMode);
         return writeMode_;
     }
-    void endWriting() override { devices_.control.SetDeviceEnabled(machine_, 1); }
+    void endWriting() override {
+        devices_.control.SetDeviceEnabled(machine_, control::NormalOperation);
+    }
 
     PersonOutcome write(const CredentialPerson& person, const QString& credential) override {
         const control::WriteRequest request = writeRequest(person, credential);
         TNorviControl& control = devices_.control;
-        if (!control.SetDeviceEnabled(machine_, 0))
+        if (!control.SetDeviceEnabled(machine_, control::EnterWriteMode))
             return {personLine(person, terminal_.source, QStringLiteral(" error")), true};
         const PersonOutcome outcome =
             written(person, control.WriteEnrollment(machine_, request.enrollNumber, machine_,
                                                     request.backupNumber, request.privilege,
                                                     devices_.enrollData, request.value));
-        control.SetDeviceEnabled(machine_, 1);
+        control.SetDeviceEnabled(machine_, control::NormalOperation);
         return outcome;
     }
 
@@ -457,7 +459,8 @@ private:
 
     // One enrollment action on the connection in hand for the person; false without a link.
     bool action(user_data::Action action, IUserExt& user, const CredentialPerson& person) {
-        ByteVector extraProperty = TDeviceTools::ValueToBytes(QString::number(action), 3);
+        ByteVector extraProperty =
+            TDeviceTools::ValueToBytes(QString::number(action), value_type::Int32);
         ByteVector extraData = NewByteVector(6);
         try {
             return linked() && devices_.sdkConnection->SetUserData(user_data::Enroll, extraProperty,
@@ -480,7 +483,8 @@ private:
         IUserExt user; // the request going out is made from it
         try {
             devices_.sdkConnection->SetUserDataPipelined(
-                user_data::Enroll, TDeviceTools::ValueToBytes(QString::number(action), 3),
+                user_data::Enroll,
+                TDeviceTools::ValueToBytes(QString::number(action), value_type::Int32),
                 [&](std::size_t, const IUserExt*& request) {
                     const CredentialPerson* person = feed.next();
                     if (!person)

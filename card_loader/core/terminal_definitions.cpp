@@ -147,7 +147,7 @@ void ConfigureDevice(IDevice& device, const TerminalValues& terminal) {
     device.Password = terminal.commPassword;
     device.ConnectOption = 5;
     device.Model = QStringLiteral("SVR100");
-    device.ConnectionKind = 1;
+    device.ConnectionKind = connection::Tcp;
     device.IpAddress = terminal.source;
     device.NetworkPort = wholeNumber(terminal.port);
 }

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kValueType = 3;
-
 std::size_t recordOffset(int bellIndex) {
     return static_cast<std::size_t>(bellIndex) * BellRecordSize;
 }
@@ -123,7 +121,7 @@ std::optional<BellList> readBells(DeviceSession& session, Prompt& prompt) {
     ByteVector extraData = NewByteVector(6);
     if (!BeginDeviceWork(session, extraProperty, &prompt))
         return std::nullopt;
-    extraData = TDeviceTools::ValueToBytes(QString::number(BellTableSelector), kValueType);
+    extraData = TDeviceTools::ValueToBytes(QString::number(BellTableSelector), value_type::Int32);
     std::optional<BellList> bells;
     QString error;
     if (session.connection().GetDeviceData(device_data::BellTable, extraProperty, session.device(),
@@ -144,13 +142,14 @@ bool sendBells(DeviceSession& session, const BellRows& rows, Prompt& prompt) {
     ByteVector extraData = NewByteVector(6);
     if (BeginDeviceWork(session, extraProperty, &prompt)) {
         // Always start from the table the terminal holds now: it carries bytes 4 to 7.
-        extraData = TDeviceTools::ValueToBytes(QString::number(BellTableSelector), kValueType);
+        extraData =
+            TDeviceTools::ValueToBytes(QString::number(BellTableSelector), value_type::Int32);
         if (!session.connection().GetDeviceData(device_data::BellTable, extraProperty,
                                                 session.device(), extraData)) {
             prompt.message(QStringLiteral("Get alarm: Fail"));
         } else {
             extraProperty =
-                TDeviceTools::ValueToBytes(QString::number(BellTableSelector), kValueType);
+                TDeviceTools::ValueToBytes(QString::number(BellTableSelector), value_type::Int32);
             if (encodeBellRows(rows, extraData, &error))
                 sent = session.connection().SetDeviceData(device_data::BellTable, extraProperty,
                                                           session.device(), extraData);

@@ -54,7 +54,7 @@ bool SingleUserOperations::userCall(Direction direction, int code, int action,
                                     IUserExt& user, ByteVector& extraProperty,
                                     ByteVector& extraData) {
     if (code == user_data::Enroll)
-        extraProperty = TDeviceTools::ValueToBytes(QString::number(action), 3);
+        extraProperty = TDeviceTools::ValueToBytes(QString::number(action), value_type::Int32);
     user.EnrollNumber = trimmedText(userId);
     IEnrollExt& enroll = firstEnroll(user);
     if (code == user_data::Enroll)

@@ -33,9 +33,10 @@ TerminalReport TerminalReport::start(DeviceSession& session) {
     report.log.terminal = session.terminalName();
     if (session.isOpen()) {
         const IDevice& device = session.device();
-        report.address = device.ConnectionKind == 1 ? device.IpAddress + QLatin1Char(':') +
-                                                          QString::number(device.NetworkPort)
-                                                    : device.SerialPortName;
+        report.address =
+            device.ConnectionKind == connection::Tcp
+                ? device.IpAddress + QLatin1Char(':') + QString::number(device.NetworkPort)
+                : device.SerialPortName;
     }
     return report;
 }
@@ -94,7 +95,7 @@ QString openFailureCause(DeviceSession& session) {
         return QStringLiteral("Bağlantı Kurulamadı");
     const DeviceError& error = *failure.error;
     const int number = error.errorNumber();
-    if (session.device().ConnectionKind != 1) {
+    if (session.device().ConnectionKind != connection::Tcp) {
         QString text =
             QStringLiteral("Seri port açılamadı: %1 (%2)")
                 .arg(session.device().SerialPortName, number ? systemReason(number) : error.text());

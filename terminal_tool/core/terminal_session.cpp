@@ -42,15 +42,15 @@ IDevice deviceForRow(const TerminalRecord& row) {
     d.ConnectOption = 5;
     d.Model = QStringLiteral("SVR100");
     if (row.tip == QLatin1String("usb")) {
-        d.ConnectionKind = 2;
+        d.ConnectionKind = connection::Usb;
         d.SerialPortName = serialPortFor(row);
     } else if (row.tip == QLatin1String("com")) {
         // Serial terminals always talk at 9600 baud, whatever ComBaud holds.
-        d.ConnectionKind = 0;
+        d.ConnectionKind = connection::Serial;
         d.BaudRate = 9600;
         d.SerialPortName = serialPortFor(row);
     } else if (row.tip == QLatin1String("ethernet")) {
-        d.ConnectionKind = 1;
+        d.ConnectionKind = connection::Tcp;
         d.IpAddress = row.ip;
         d.NetworkPort = wholeNumber(QStringLiteral("NetPort"), row.netPort);
     }
@@ -89,14 +89,14 @@ bool OpenSession(DeviceSession& session, const TerminalRecord& row) {
 }
 
 bool BeginDeviceWork(DeviceSession& session, ByteVector& extraProperty, Prompt* prompt) {
-    const bool ok = session.setCommStatus(CommStatusBusy, extraProperty);
+    const bool ok = session.setCommStatus(device_data::CommStatusBusy, extraProperty);
     if (!ok && prompt)
         prompt->message(QStringLiteral("Setting device communication status to busy: Fail."));
     return ok;
 }
 
 bool EndDeviceWork(DeviceSession& session, ByteVector& extraProperty, Prompt* prompt) {
-    const bool ok = session.setCommStatus(CommStatusIdle, extraProperty);
+    const bool ok = session.setCommStatus(device_data::CommStatusIdle, extraProperty);
     if (!ok && prompt)
         prompt->message(QStringLiteral("Setting device communication status to idle: Fail"));
     return ok;

@@ -150,9 +150,10 @@ void TerminalTurn::read(bool connected, Progress& progress) {
     Work& w = *work_;
     if (session_.isOpen()) {
         const IDevice& device = session_.device();
-        report_.address = device.ConnectionKind == 1 ? device.IpAddress + QLatin1Char(':') +
-                                                           QString::number(device.NetworkPort)
-                                                     : device.SerialPortName;
+        report_.address =
+            device.ConnectionKind == connection::Tcp
+                ? device.IpAddress + QLatin1Char(':') + QString::number(device.NetworkPort)
+                : device.SerialPortName;
     }
     if (!connected) {
         state_ = State::NotConnected;

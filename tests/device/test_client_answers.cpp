@@ -136,12 +136,12 @@ private Q_SLOTS:
         const ByteVector request = {10, 1, 1, 24, 3, 5};
         ByteVector data = request;
         if (ok) {
-            QVERIFY(c.GetDeviceData(13, prop, d, data));
+            QVERIFY(c.GetDeviceData(device_data::Records, prop, d, data));
             QCOMPARE(data, ByteVector(20, 0xAA));
             c.CloseConnection();
             return;
         }
-        QVERIFY_THROWS_EXCEPTION(DeviceError, c.GetDeviceData(13, prop, d, data));
+        QVERIFY_THROWS_EXCEPTION(DeviceError, c.GetDeviceData(device_data::Records, prop, d, data));
         QCOMPARE(data, request);
         QVERIFY(!c.IsOpen());
     }
@@ -170,13 +170,13 @@ private Q_SLOTS:
         ByteVector prop = NewByteVector(2);
         ByteVector data = {10, 1, 1, 24, 3, 5};
         if (ok) {
-            QVERIFY(c.GetDeviceData(13, prop, d, data));
+            QVERIFY(c.GetDeviceData(device_data::Records, prop, d, data));
             QCOMPARE(data, ByteVector(120, 0xAA));
             c.CloseConnection();
             return;
         }
         try {
-            c.GetDeviceData(13, prop, d, data);
+            c.GetDeviceData(device_data::Records, prop, d, data);
             QFAIL("a trickling answer was taken");
         } catch (const DeviceError& e) {
             QVERIFY(e.kind() == DeviceError::Kind::TooSlow);
@@ -201,8 +201,10 @@ private Q_SLOTS:
         try {
             for (; answered < 10; ++answered) {
                 ByteVector prop = NewByteVector(2);
-                c.SetDeviceData(device_data::CommStatus, prop, d,
-                                TDeviceTools::ValueToBytes(QStringLiteral("1"), 3));
+                c.SetDeviceData(
+                    device_data::CommStatus, prop, d,
+                    TDeviceTools::ValueToBytes(QString::number(device_data::CommStatusBusy),
+                                               value_type::Int32));
             }
             QFAIL("ten slow answers were all taken");
         } catch (const DeviceError& e) {

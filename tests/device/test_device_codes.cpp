@@ -103,7 +103,7 @@ private Q_SLOTS:
             EmulatorOptions options;
             options.pty = true;
             QVERIFY2(emulator_.start(terminalState(), options), qPrintable(emulator_.errorText()));
-            device_.ConnectionKind = 0;
+            device_.ConnectionKind = connection::Serial;
             device_.BaudRate = 9600;
             device_.SerialPortName = emulator_.ptyPath();
             QVERIFY(connectDevice(connection_, device_) > 0);
@@ -120,33 +120,36 @@ private Q_SLOTS:
     }
 
     void bellTable() {
-        ByteVector data = TDeviceTools::ValueToBytes("65", 3);
-        QVERIFY(connection_.GetDeviceData(2, prop_, device_, data));
+        ByteVector data =
+            TDeviceTools::ValueToBytes(QString::number(BellTableSelector), value_type::Int32);
+        QVERIFY(connection_.GetDeviceData(device_data::BellTable, prop_, device_, data));
         QCOMPARE(data, pattern(9, 192));
 
         data[0] = 8;
         data[1] = 30;
-        ByteVector selector = TDeviceTools::ValueToBytes("65", 3);
-        QVERIFY(connection_.SetDeviceData(2, selector, device_, data));
+        ByteVector selector =
+            TDeviceTools::ValueToBytes(QString::number(BellTableSelector), value_type::Int32);
+        QVERIFY(connection_.SetDeviceData(device_data::BellTable, selector, device_, data));
         QCOMPARE(state()["bells"].toString(), hex(data));
 
         // Another selector or a short table is refused and changes nothing.
-        ByteVector other = TDeviceTools::ValueToBytes("64", 3);
+        ByteVector other = TDeviceTools::ValueToBytes("64", value_type::Int32);
         ByteVector answer = other;
-        QVERIFY(!connection_.GetDeviceData(2, prop_, device_, answer));
+        QVERIFY(!connection_.GetDeviceData(device_data::BellTable, prop_, device_, answer));
         QCOMPARE(answer, other);
-        QVERIFY(!connection_.SetDeviceData(2, selector, device_, NewByteVector(100)));
+        QVERIFY(!connection_.SetDeviceData(device_data::BellTable, selector, device_,
+                                           NewByteVector(100)));
         QCOMPARE(state()["bells"].toString(), hex(data));
     }
 
     void clock() {
         ByteVector a = NewByteVector(2);
         ByteVector b = NewByteVector(2);
-        QVERIFY(connection_.GetDeviceData(10, a, device_, b));
+        QVERIFY(connection_.GetDeviceData(device_data::Clock, a, device_, b));
         QCOMPARE(b, (ByteVector{24, 3, 5, 9, 7, 0}));
 
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-        QVERIFY(connection_.SetDeviceData(10, a, device_, NewByteVector(2)));
+        QVERIFY(connection_.SetDeviceData(device_data::Clock, a, device_, NewByteVector(2)));
         const QDateTime after = QDateTime::currentDateTime().addSecs(1);
         const QDateTime set =
             QDateTime::fromString(state()["clock"].toString(), "yyyy-MM-dd HH:mm:ss");
@@ -156,16 +159,16 @@ private Q_SLOTS:
 
     void recordsInRangeThenCleared() {
         ByteVector data = {10, 1, 1, 11, 3, 5};
-        QVERIFY(connection_.GetDeviceData(13, prop_, device_, data));
+        QVERIFY(connection_.GetDeviceData(device_data::Records, prop_, device_, data));
         const auto records = TDeviceTools::BytesToRecords(data);
         QCOMPARE(records.size(), std::size_t(1));
         QCOMPARE(records[0].EnrollNumber, QStringLiteral("42"));
 
         ByteVector before = {10, 1, 1, 11, 3, 4};
-        QVERIFY(connection_.GetDeviceData(13, prop_, device_, before));
+        QVERIFY(connection_.GetDeviceData(device_data::Records, prop_, device_, before));
         QVERIFY(TDeviceTools::BytesToRecords(before).empty());
 
-        QVERIFY(connection_.SetDeviceData(13, prop_, device_, data));
+        QVERIFY(connection_.SetDeviceData(device_data::Records, prop_, device_, data));
         QVERIFY(state()["records"].toArray().isEmpty());
     }
 
@@ -291,7 +294,7 @@ private Q_SLOTS:
         QFETCH(QStringList, numbers);
         ByteVector p = TDeviceTools::EnrollNumberToBytes(which);
         ByteVector data = NewByteVector(6);
-        QCOMPARE(connection_.GetDeviceData(14, p, device_, data), ok);
+        QCOMPARE(connection_.GetDeviceData(device_data::Users, p, device_, data), ok);
         if (!ok)
             return;
         QStringList got;
@@ -324,16 +327,22 @@ private Q_SLOTS:
         QFETCH(bool, ok);
         QFETCH(int, left);
         ByteVector p = emptyProperty ? ByteVector() : TDeviceTools::EnrollNumberToBytes("0");
-        QCOMPARE(
-            connection_.SetDeviceData(14, p, device_, TDeviceTools::EnrollNumberToBytes(number)),
-            ok);
+        QCOMPARE(connection_.SetDeviceData(device_data::Users, p, device_,
+                                           TDeviceTools::EnrollNumberToBytes(number)),
+                 ok);
         QCOMPARE(state()["users"].toArray().size(), left);
     }
 
     void communicationStatus() {
-        QVERIFY(connection_.SetDeviceData(16, prop_, device_, TDeviceTools::ValueToBytes("1", 3)));
+        QVERIFY(connection_.SetDeviceData(
+            device_data::CommStatus, prop_, device_,
+            TDeviceTools::ValueToBytes(QString::number(device_data::CommStatusBusy),
+                                       value_type::Int32)));
         QCOMPARE(state()["comm_status"].toInt(), 1);
-        QVERIFY(connection_.SetDeviceData(16, prop_, device_, TDeviceTools::ValueToBytes("0", 3)));
+        QVERIFY(connection_.SetDeviceData(
+            device_data::CommStatus, prop_, device_,
+            TDeviceTools::ValueToBytes(QString::number(device_data::CommStatusIdle),
+                                       value_type::Int32)));
         QCOMPARE(state()["comm_status"].toInt(), 0);
     }
 
@@ -392,7 +401,7 @@ private Q_SLOTS:
         UserPtr u = userNumbered("42");
         ByteVector p = NewByteVector(4);
         ByteVector data = NewByteVector(6);
-        QVERIFY(connection_.GetUserData(1, p, *u, data));
+        QVERIFY(connection_.GetUserData(user_data::WholeUser, p, *u, data));
         const IEnrollExt& e = u->Enrolls[0];
         QCOMPARE(e.EnrollKinds, (1 << 0) | (1 << 3) | (1 << 10) | (1 << 11));
         ByteVector both = pattern(0, FingerprintTemplateSize);
@@ -404,10 +413,10 @@ private Q_SLOTS:
         QCOMPARE(u->UserName, QStringLiteral("AHMET"));
         const QJsonObject original = userIn(state(), "42");
 
-        QVERIFY(
-            connection_.SetDeviceData(14, prop_, device_, TDeviceTools::EnrollNumberToBytes("0")));
+        QVERIFY(connection_.SetDeviceData(device_data::Users, prop_, device_,
+                                          TDeviceTools::EnrollNumberToBytes("0")));
         QVERIFY(state()["users"].toArray().isEmpty());
-        QVERIFY(connection_.SetUserData(1, prop_, *u, data));
+        QVERIFY(connection_.SetUserData(user_data::WholeUser, prop_, *u, data));
         const QJsonObject restored = userIn(state(), "42");
         for (const char* key : {"name", "privilege", "enabled", "password", "card", "fingerprints"})
             QCOMPARE(restored[key], original[key]);
@@ -417,7 +426,7 @@ private Q_SLOTS:
         UserPtr u = userNumbered("99");
         u->UserName = QStringLiteral("kept");
         ByteVector data = NewByteVector(6);
-        QVERIFY(!connection_.GetUserData(1, prop_, *u, data));
+        QVERIFY(!connection_.GetUserData(user_data::WholeUser, prop_, *u, data));
         QCOMPARE(u->UserName, QStringLiteral("kept"));
     }
 
@@ -443,12 +452,12 @@ private Q_SLOTS:
         QFETCH(int, finger);
         QFETCH(bool, ok);
         QFETCH(QString, value);
-        ByteVector p = TDeviceTools::ValueToBytes(QString::number(action), 3);
+        ByteVector p = TDeviceTools::ValueToBytes(QString::number(action), value_type::Int32);
         UserPtr u = userNumbered(number);
         u->Enrolls[0].EnrollKinds = finger;
         u->Enrolls[0].FingerprintData = NewByteVector(FingerprintTemplateSize);
         ByteVector data = NewByteVector(6);
-        QCOMPARE(connection_.GetUserData(7, p, *u, data), ok);
+        QCOMPARE(connection_.GetUserData(user_data::Enroll, p, *u, data), ok);
         if (!ok)
             return;
         const IEnrollExt& e = u->Enrolls[0];
@@ -516,7 +525,7 @@ private Q_SLOTS:
         QFETCH(QString, fingers);
         QFETCH(QString, password);
         QFETCH(QString, card);
-        ByteVector p = TDeviceTools::ValueToBytes(QString::number(action), 3);
+        ByteVector p = TDeviceTools::ValueToBytes(QString::number(action), value_type::Int32);
         UserPtr u = userNumbered(number);
         IEnrollExt& e = u->Enrolls[0];
         e.EnrollKinds = finger;
@@ -527,7 +536,7 @@ private Q_SLOTS:
         e.Password = value;
         e.CardNumber = value;
         ByteVector data = NewByteVector(6);
-        QCOMPARE(connection_.SetUserData(7, p, *u, data), ok);
+        QCOMPARE(connection_.SetUserData(user_data::Enroll, p, *u, data), ok);
         const QJsonObject stored = userIn(state(), number);
         QCOMPARE(fingerSlots(stored), fingers);
         QCOMPARE(stored["password"].toString(), password);

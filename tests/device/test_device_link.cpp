@@ -60,14 +60,12 @@ private Q_SLOTS:
         state["records"] = QJsonArray{
             record("123", "2011-03-05 08:30:05"), record("7", "2009-12-31 23:59:59"),
             record("0042", "2011-03-05 08:30:04", 3, 9), record("5", "2011-03-06 00:00:00")};
-        EmulatorLink emulator;
-        QVERIFY2(emulator.start(state), qPrintable(emulator.errorText()));
-        IDevice d = memoryDevice();
-        TDeviceConnection c;
-        QVERIFY(c.OpenConnection(d, emulator.connect()) > 0);
+        LinkedClient link;
+        QVERIFY2(link.open(state), qPrintable(link.emulator.errorText()));
+        auto& [emulator, d, c] = link;
         ByteVector prop = NewByteVector(2);
         ByteVector data = dateRange(2010, 1, 1, 2011, 3, 5);
-        QVERIFY(c.GetDeviceData(13, prop, d, data));
+        QVERIFY(c.GetDeviceData(device_data::Records, prop, d, data));
         const auto records = TDeviceTools::BytesToRecords(data);
         QCOMPARE(records.size(), std::size_t(2));
         QCOMPARE(records[0].EnrollNumber, QStringLiteral("0042"));
@@ -77,23 +75,28 @@ private Q_SLOTS:
         QCOMPARE(records[1].RecordTime, QDateTime(QDate(2011, 3, 5), QTime(8, 30, 5)));
         QCOMPARE(records[1].TerminalNumber, 1);
 
-        QVERIFY(c.SetDeviceData(13, prop, d, data));
+        QVERIFY(c.SetDeviceData(device_data::Records, prop, d, data));
         QCOMPARE(emulator.state()["records"].toArray().size(), 0);
     }
 
     void communicationStatus() {
-        EmulatorLink emulator;
-        QVERIFY2(emulator.start(), qPrintable(emulator.errorText()));
-        IDevice d = memoryDevice();
-        TDeviceConnection c;
-        QVERIFY(c.OpenConnection(d, emulator.connect()) > 0);
+        LinkedClient link;
+        QVERIFY2(link.open(), qPrintable(link.emulator.errorText()));
+        auto& [emulator, d, c] = link;
         ByteVector prop = NewByteVector(2);
-        QVERIFY(c.SetDeviceData(16, prop, d, TDeviceTools::ValueToBytes("1", 3)));
+        QVERIFY(
+            c.SetDeviceData(device_data::CommStatus, prop, d,
+                            TDeviceTools::ValueToBytes(QString::number(device_data::CommStatusBusy),
+                                                       value_type::Int32)));
         QCOMPARE(emulator.state()["comm_status"].toInt(), 1);
         ByteVector data = NewByteVector(6);
-        QVERIFY(c.GetDeviceData(16, prop, d, data));
-        QCOMPARE(data, TDeviceTools::ValueToBytes("1", 3));
-        QVERIFY(c.SetDeviceData(16, prop, d, TDeviceTools::ValueToBytes("0", 3)));
+        QVERIFY(c.GetDeviceData(device_data::CommStatus, prop, d, data));
+        QCOMPARE(data, TDeviceTools::ValueToBytes(QString::number(device_data::CommStatusBusy),
+                                                  value_type::Int32));
+        QVERIFY(
+            c.SetDeviceData(device_data::CommStatus, prop, d,
+                            TDeviceTools::ValueToBytes(QString::number(device_data::CommStatusIdle),
+                                                       value_type::Int32)));
         QCOMPARE(emulator.state()["comm_status"].toInt(), 0);
     }
 
@@ -114,20 +117,18 @@ private Q_SLOTS:
     void faultsGiveAnErrorAndLeaveTheCallersVectorAsItWas() {
         QFETCH(QStringList, arguments);
         QFETCH(int, kind);
-        EmulatorLink emulator;
         EmulatorOptions options;
         options.arguments = arguments << "--generate-records"
                                       << "20000";
-        QVERIFY2(emulator.start(EmulatorProcess::defaultState(), options),
-                 qPrintable(emulator.errorText()));
-        IDevice d = memoryDevice();
-        TDeviceConnection c;
-        QVERIFY(c.OpenConnection(d, emulator.connect()) > 0);
+        LinkedClient link;
+        QVERIFY2(link.open(EmulatorProcess::defaultState(), options),
+                 qPrintable(link.emulator.errorText()));
+        auto& [emulator, d, c] = link;
         ByteVector prop = NewByteVector(2);
         const ByteVector request = dateRange(2010, 1, 1, 2030, 12, 31);
         ByteVector data = request;
         try {
-            c.GetDeviceData(13, prop, d, data);
+            c.GetDeviceData(device_data::Records, prop, d, data);
             QFAIL("no error raised");
         } catch (const DeviceError& e) {
             QCOMPARE(int(e.kind()), kind);
@@ -135,39 +136,38 @@ private Q_SLOTS:
         QCOMPARE(data, request);
         // The link is given up: a late answer can never be taken for the next one.
         QVERIFY(!c.IsOpen());
-        QVERIFY_THROWS_EXCEPTION(DeviceError, c.GetDeviceData(13, prop, d, data));
+        QVERIFY_THROWS_EXCEPTION(DeviceError, c.GetDeviceData(device_data::Records, prop, d, data));
         // The records are still on the terminal.
         QCOMPARE(emulator.state()["records"].toArray().size(), 20000);
     }
 
     void refusedOperationIsFalse() {
-        EmulatorLink emulator;
         EmulatorOptions options;
         options.arguments = QStringList{"--refuse", "set_device_data:16"};
-        QVERIFY2(emulator.start(EmulatorProcess::defaultState(), options),
-                 qPrintable(emulator.errorText()));
-        IDevice d = memoryDevice();
-        TDeviceConnection c;
-        QVERIFY(c.OpenConnection(d, emulator.connect()) > 0);
+        LinkedClient link;
+        QVERIFY2(link.open(EmulatorProcess::defaultState(), options),
+                 qPrintable(link.emulator.errorText()));
+        auto& [emulator, d, c] = link;
         ByteVector prop = NewByteVector(2);
-        QVERIFY(!c.SetDeviceData(16, prop, d, TDeviceTools::ValueToBytes("1", 3)));
+        QVERIFY(
+            !c.SetDeviceData(device_data::CommStatus, prop, d,
+                             TDeviceTools::ValueToBytes(
+                                 QString::number(device_data::CommStatusBusy), value_type::Int32)));
         QVERIFY(c.IsOpen());
         ByteVector data = NewByteVector(2);
-        QVERIFY(c.GetDeviceData(10, prop, d, data));
+        QVERIFY(c.GetDeviceData(device_data::Clock, prop, d, data));
     }
 
     void slowTerminalWithinTheTimeOutAnswers() {
-        EmulatorLink emulator;
         EmulatorOptions options;
         options.arguments = QStringList{"--delay", "300"};
-        QVERIFY2(emulator.start(EmulatorProcess::defaultState(), options),
-                 qPrintable(emulator.errorText()));
-        IDevice d = memoryDevice();
-        TDeviceConnection c;
-        QVERIFY(c.OpenConnection(d, emulator.connect()) > 0);
+        LinkedClient link;
+        QVERIFY2(link.open(EmulatorProcess::defaultState(), options),
+                 qPrintable(link.emulator.errorText()));
+        auto& [emulator, d, c] = link;
         ByteVector prop = NewByteVector(2);
         ByteVector data = NewByteVector(2);
-        QVERIFY(c.GetDeviceData(10, prop, d, data));
+        QVERIFY(c.GetDeviceData(device_data::Clock, prop, d, data));
         QCOMPARE(data.size(), std::size_t(6));
     }
 
@@ -196,19 +196,17 @@ private Q_SLOTS:
             QVERIFY(c.OpenConnection(d, emulator.connect()) > 0);
             ByteVector prop = NewByteVector(2);
             ByteVector data = NewByteVector(2);
-            QVERIFY(c.GetDeviceData(10, prop, d, data));
+            QVERIFY(c.GetDeviceData(device_data::Clock, prop, d, data));
         }
     }
 
     void longAnswerReportsProgress() {
-        EmulatorLink emulator;
         EmulatorOptions options;
         options.arguments = QStringList{"--generate-records", "50000"};
-        QVERIFY2(emulator.start(EmulatorProcess::defaultState(), options),
-                 qPrintable(emulator.errorText()));
-        IDevice d = memoryDevice();
-        TDeviceConnection c;
-        QVERIFY(c.OpenConnection(d, emulator.connect()) > 0);
+        LinkedClient link;
+        QVERIFY2(link.open(EmulatorProcess::defaultState(), options),
+                 qPrintable(link.emulator.errorText()));
+        auto& [emulator, d, c] = link;
         QList<qint64> steps;
         qint64 total = 0;
         c.setProgressHandler([&](qint64 done, qint64 all) {
@@ -217,7 +215,7 @@ private Q_SLOTS:
         });
         ByteVector prop = NewByteVector(2);
         ByteVector data = dateRange(2010, 1, 1, 2030, 12, 31);
-        QVERIFY(c.GetDeviceData(13, prop, d, data));
+        QVERIFY(c.GetDeviceData(device_data::Records, prop, d, data));
         QVERIFY(steps.size() > 1);
         QCOMPARE(steps.last(), total);
         QCOMPARE(qint64(data.size()), total);

@@ -160,7 +160,7 @@ Outcome runSdk(Op op, Fault fault, EmulatorLink& emulator) {
                                    TDeviceTools::ValueToBytes(
                                        QString::number(op == Op::CardWrites ? user_data::SetCard
                                                                             : user_data::ClearCard),
-                                       3),
+                                       value_type::Int32),
                                    nextUser, note);
             break;
         case Op::UserWrites:

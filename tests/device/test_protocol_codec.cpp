@@ -179,9 +179,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("sequence");
         QTest::addColumn<QByteArray>("payload");
-        const auto busy =
-            wire::encodeDeviceRequest(16, NewByteVector(2), TDeviceTools::ValueToBytes("1", 3));
-        const auto read = wire::encodeDeviceRequest(13, NewByteVector(2), {10, 1, 1, 11, 3, 5});
+        const auto busy = wire::encodeDeviceRequest(
+            device_data::CommStatus, NewByteVector(2),
+            TDeviceTools::ValueToBytes(QString::number(device_data::CommStatusBusy),
+                                       value_type::Int32));
+        const auto read =
+            wire::encodeDeviceRequest(device_data::Records, NewByteVector(2), {10, 1, 1, 11, 3, 5});
         QTest::newRow("login request")
             << "login-request" << int(frame::Login) << 0 << 1 << QByteArray("0");
         QTest::newRow("login ok") << "login-ok" << int(frame::Login) << int(frame::Ok) << 1
@@ -535,8 +538,10 @@ private Q_SLOTS:
         u.EnrollNumber = QStringLiteral("7");
         u.Enrolls[0].EnrollNumber = QStringLiteral("7");
         u.Enrolls[0].CardNumber = QStringLiteral("99887766");
-        const ByteVector payload =
-            wire::encodeUserRequest(7, TDeviceTools::ValueToBytes("7", 3), {}, u);
+        const ByteVector payload = wire::encodeUserRequest(
+            user_data::Enroll,
+            TDeviceTools::ValueToBytes(QString::number(user_data::SetCard), value_type::Int32), {},
+            u);
         QCOMPARE(payload, examples_.value("set-card-payload"));
         const wire::UserRequest q = wire::decodeUserRequest(payload);
         QCOMPARE(q.code, std::uint8_t(7));

@@ -75,7 +75,11 @@ private Q_SLOTS:
         if (!connects)
             return;
         ByteVector prop = NewByteVector(2);
-        QCOMPARE(c.SetDeviceData(16, prop, d, TDeviceTools::ValueToBytes("1", 3)), statusAccepted);
+        QCOMPARE(
+            c.SetDeviceData(device_data::CommStatus, prop, d,
+                            TDeviceTools::ValueToBytes(QString::number(device_data::CommStatusBusy),
+                                                       value_type::Int32)),
+            statusAccepted);
     }
 
     void badStateFilesAreReported_data() {
@@ -111,13 +115,11 @@ private Q_SLOTS:
                                                   {"time", "2024-01-02 08:00:00"},
                                                   {"terminal_number", 1},
                                                   {"state_code", 0}}};
-        EmulatorLink emulator;
-        QVERIFY2(emulator.start(state), qPrintable(emulator.errorText()));
-        IDevice d = memoryDevice();
-        TDeviceConnection c;
-        QVERIFY(c.OpenConnection(d, emulator.connect()) > 0);
+        LinkedClient link;
+        QVERIFY2(link.open(state), qPrintable(link.emulator.errorText()));
+        auto& [emulator, d, c] = link;
         ByteVector prop = NewByteVector(2);
-        QVERIFY(c.SetDeviceData(13, prop, d, NewByteVector(6)));
+        QVERIFY(c.SetDeviceData(device_data::Records, prop, d, NewByteVector(6)));
         // The change is folded into the file, written whole, when the link ends.
         c.CloseConnection();
         QTRY_COMPARE(QFileInfo(emulator.statePath() + ".journal").size(), 0);
@@ -147,11 +149,9 @@ private Q_SLOTS:
             users.append(QJsonObject{{"enroll_number", number},
                                      {"name", QString::number(*number - '1' + 10, 16).toUpper()}});
         state["users"] = users;
-        EmulatorLink emulator;
-        QVERIFY2(emulator.start(state), qPrintable(emulator.errorText()));
-        IDevice d = memoryDevice();
-        TDeviceConnection c;
-        QVERIFY(c.OpenConnection(d, emulator.connect()) > 0);
+        LinkedClient link;
+        QVERIFY2(link.open(state), qPrintable(link.emulator.errorText()));
+        auto& [emulator, d, c] = link;
         QMap<QString, QString> expected{{"1", "A"}, {"2", "B"}, {"3", "C"}};
         for (const QString& change : changes) {
             const QStringList parts = change.split('=');
@@ -161,7 +161,7 @@ private Q_SLOTS:
             u->UserName = parts[1];
             ByteVector prop = NewByteVector(2);
             ByteVector data = NewByteVector(6);
-            QVERIFY(c.SetUserData(0, prop, *u, data));
+            QVERIFY(c.SetUserData(user_data::Name, prop, *u, data));
             expected[parts[0]] = parts[1];
             QMap<QString, QString> saved;
             for (const QJsonValue v : emulator.state()["users"].toArray())
@@ -190,12 +190,18 @@ private Q_SLOTS:
         TDeviceConnection c;
         QVERIFY(c.OpenConnection(d, emulator.connect()) > 0);
         ByteVector prop = NewByteVector(2);
-        QVERIFY(c.SetDeviceData(16, prop, d, TDeviceTools::ValueToBytes("1", 3)));
+        QVERIFY(
+            c.SetDeviceData(device_data::CommStatus, prop, d,
+                            TDeviceTools::ValueToBytes(QString::number(device_data::CommStatusBusy),
+                                                       value_type::Int32)));
         QJsonObject saved = emulator.state();
         QCOMPARE(saved["comm_status"].toInt(), 1);
         QCOMPARE(saved["records"].toArray(), records);
-        QVERIFY(c.SetDeviceData(13, prop, d, NewByteVector(6)));
-        QVERIFY(c.SetDeviceData(16, prop, d, TDeviceTools::ValueToBytes("0", 3)));
+        QVERIFY(c.SetDeviceData(device_data::Records, prop, d, NewByteVector(6)));
+        QVERIFY(
+            c.SetDeviceData(device_data::CommStatus, prop, d,
+                            TDeviceTools::ValueToBytes(QString::number(device_data::CommStatusIdle),
+                                                       value_type::Int32)));
         saved = emulator.state();
         QVERIFY(saved["records"].toArray().isEmpty());
         QCOMPARE(saved["comm_status"].toInt(), 0);
@@ -225,17 +231,22 @@ private Q_SLOTS:
         auto c = std::make_unique<TDeviceConnection>();
         QVERIFY(connectDevice(*c, d) > 0);
         ByteVector prop = NewByteVector(2);
-        QVERIFY(c->SetDeviceData(16, prop, d, TDeviceTools::ValueToBytes("1", 3)));
-        QVERIFY(c->SetDeviceData(13, prop, d, NewByteVector(6)));
-        QVERIFY(c->SetDeviceData(14, prop, d, TDeviceTools::EnrollNumberToBytes("1")));
+        QVERIFY(
+            c->SetDeviceData(device_data::CommStatus, prop, d,
+                             TDeviceTools::ValueToBytes(
+                                 QString::number(device_data::CommStatusBusy), value_type::Int32)));
+        QVERIFY(c->SetDeviceData(device_data::Records, prop, d, NewByteVector(6)));
+        QVERIFY(
+            c->SetDeviceData(device_data::Users, prop, d, TDeviceTools::EnrollNumberToBytes("1")));
         for (const char* number : {"2", "3"}) {
             UserPtr u = CoUserExt();
             u->EnrollNumber = number;
             u->Enrolls[0].EnrollNumber = number;
             u->Enrolls[0].CardNumber = QStringLiteral("77") + number;
-            ByteVector cardProp = TDeviceTools::ValueToBytes("7", 3);
+            ByteVector cardProp =
+                TDeviceTools::ValueToBytes(QString::number(user_data::SetCard), value_type::Int32);
             ByteVector data = NewByteVector(6);
-            QVERIFY(c->SetUserData(7, cardProp, *u, data));
+            QVERIFY(c->SetUserData(user_data::Enroll, cardProp, *u, data));
         }
         auto check = [](const QJsonObject& saved) {
             QCOMPARE(saved["comm_status"].toInt(), 1);
@@ -389,7 +400,8 @@ private Q_SLOTS:
         QCOMPARE(ask(link, request(frame::Login, 1, {'0'})).status, std::uint8_t(frame::Ok));
         const ByteVector records =
             request(frame::GetDeviceData, 2,
-                    wire::encodeDeviceRequest(13, NewByteVector(2), {10, 1, 1, 99, 12, 31}));
+                    wire::encodeDeviceRequest(device_data::Records, NewByteVector(2),
+                                              {10, 1, 1, 99, 12, 31}));
         link.send(records.data(), records.size());
         QTest::qWait(300); // the answer fills the line, and its writer waits for room
         QVERIFY(emulator.stop());
@@ -588,7 +600,9 @@ private Q_SLOTS:
             const frame::Frame answer = link.readFrame();
             QCOMPARE(answer.sequence, sequence);
             QCOMPARE(answer.status, std::uint8_t(frame::Ok));
-            QCOMPARE(answer.payload, TDeviceTools::ValueToBytes("0", 3));
+            QCOMPARE(answer.payload,
+                     TDeviceTools::ValueToBytes(QString::number(device_data::CommStatusIdle),
+                                                value_type::Int32));
         }
     }
 
@@ -603,15 +617,13 @@ private Q_SLOTS:
     void communicationStatusTakesOnlyBusyAndIdle() {
         QFETCH(QString, value);
         QFETCH(bool, accepted);
-        EmulatorLink emulator;
-        QVERIFY2(emulator.start(), qPrintable(emulator.errorText()));
-        IDevice d = memoryDevice();
-        TDeviceConnection c;
-        QVERIFY(c.OpenConnection(d, emulator.connect()) > 0);
+        LinkedClient link;
+        QVERIFY2(link.open(), qPrintable(link.emulator.errorText()));
+        auto& [emulator, d, c] = link;
         ByteVector prop = NewByteVector(2);
-        QCOMPARE(
-            c.SetDeviceData(device_data::CommStatus, prop, d, TDeviceTools::ValueToBytes(value, 3)),
-            accepted);
+        QCOMPARE(c.SetDeviceData(device_data::CommStatus, prop, d,
+                                 TDeviceTools::ValueToBytes(value, value_type::Int32)),
+                 accepted);
         QCOMPARE(emulator.state()["comm_status"].toInt(), accepted ? value.toInt() : 0);
     }
 };

@@ -117,7 +117,7 @@ void walkRecords(const ByteVector& answer, wire::RecordReader::Layout layout) {
 void sdkCalls(unsigned calls, Answers& answers) {
     IDevice device;
     device.DeviceNumber = 1;
-    device.ConnectionKind = 1;
+    device.ConnectionKind = connection::Tcp;
     device.TimeoutMs = 50;
     TDeviceConnection c;
     if (c.OpenConnection(device, std::make_unique<HostileTerminal>(answers)) <= 0)
@@ -158,7 +158,8 @@ void sdkCalls(unsigned calls, Answers& answers) {
             (void)wire::clockFromBytes(data, clock);
     }
     if (calls & 8) {
-        data = TDeviceTools::ValueToBytes(QStringLiteral("1"), 3);
+        data = TDeviceTools::ValueToBytes(QString::number(device_data::CommStatusBusy),
+                                          value_type::Int32);
         (void)c.SetDeviceData(device_data::CommStatus, property, device, data);
     }
     c.CloseConnection();

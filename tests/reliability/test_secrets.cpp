@@ -65,7 +65,8 @@ private Q_SLOTS:
             const bool opened = OpenSession(session, row);
             ByteVector extraProperty = NewByteVector(2), extraData = NewByteVector(6);
             try {
-                session.connection().GetDeviceData(14, extraProperty, session.device(), extraData);
+                session.connection().GetDeviceData(device_data::Users, extraProperty,
+                                                   session.device(), extraData);
             } catch (const DeviceError& e) {
                 shown << QString::fromUtf8(e.what());
             }

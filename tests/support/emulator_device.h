@@ -8,7 +8,7 @@ inline IDevice tcpDevice(const EmulatorProcess& emulator) {
     IDevice d;
     d.DeviceNumber = 1;
     d.Password = QStringLiteral("0");
-    d.ConnectionKind = 1;
+    d.ConnectionKind = connection::Tcp;
     d.IpAddress = QStringLiteral("127.0.0.1");
     d.NetworkPort = emulator.port();
     d.TimeoutMs = 2000;

@@ -100,7 +100,7 @@ IDevice memoryDevice() {
     IDevice d;
     d.DeviceNumber = 1;
     d.Password = QStringLiteral("0");
-    d.ConnectionKind = 1;
+    d.ConnectionKind = connection::Tcp;
     d.TimeoutMs = 2000;
     return d;
 }
@@ -109,4 +109,8 @@ bool openSession(DeviceSession& session, EmulatorLink& emulator, int window) {
     session.device() = memoryDevice();
     session.device().PipelineWindow = window;
     return session.connection().OpenConnection(session.device(), emulator.connect()) > 0;
+}
+
+bool LinkedClient::open(const QJsonObject& state, const EmulatorOptions& options) {
+    return emulator.start(state, options) && client.OpenConnection(device, emulator.connect()) > 0;
 }

@@ -15,10 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "sdk.h"
+
 class DeviceSession;
 class Transport;
 struct EmulatorSetup;
-struct IDevice;
 
 class EmulatorLink {
 public:
@@ -56,6 +57,18 @@ private:
 // The device object of the emulated terminal's default log-in (how it is reached does not
 // matter: the transport is handed in).
 IDevice memoryDevice();
+
+// A terminal and a client logged in to it with memoryDevice(), as most tests of the client
+// begin; a test names the three parts with auto& [emulator, d, c] = link.
+struct LinkedClient {
+    EmulatorLink emulator;
+    IDevice device = memoryDevice();
+    TDeviceConnection client;
+
+    // Starts the terminal (see EmulatorLink::start) and logs in; false when either fails.
+    bool open(const QJsonObject& state = EmulatorProcess::defaultState(),
+              const EmulatorOptions& options = {});
+};
 
 // Logs session in over a new conversation with the terminal, with memoryDevice() and window
 // requests in flight (0: the link's default); true when logged in.

@@ -80,7 +80,7 @@ private Q_SLOTS:
         QVERIFY(!c.OpenLink(machine, emu.connect(), password));
         QCOMPARE(lastError(c), qint32(ErrLoginRefused));
         QVERIFY(!c.isLinked());
-        QVERIFY(!c.SetDeviceEnabled(machine, 0));
+        QVERIFY(!c.SetDeviceEnabled(machine, control::EnterWriteMode));
         QCOMPARE(lastError(c), qint32(ErrNotLinked));
     }
 
@@ -118,7 +118,7 @@ private Q_SLOTS:
         QVERIFY(emu.start(stateWithUser7(), controlFamily()));
         TNorviControl c;
         QVERIFY(c.OpenLink(1, emu.connect(), 0));
-        QVERIFY(c.SetDeviceEnabled(1, 0));
+        QVERIFY(c.SetDeviceEnabled(1, control::EnterWriteMode));
         QVERIFY(c.WriteEnrollment(1, 42, 1, BackupCard, 0, buffer_, 99887766));
         QVERIFY(c.WriteEnrollment(1, 42, 1, BackupPassword, 0, buffer_, 0x765432));
         QVERIFY(c.RemoveEnrollment(1, 7, 1, BackupCard));
@@ -127,7 +127,7 @@ private Q_SLOTS:
         QCOMPARE(lastError(c), qint32(ErrNoSuchEnroll));
         QVERIFY(!c.RemoveEnrollment(1, 99, 1, BackupPassword));
         QCOMPARE(lastError(c), qint32(ErrNoSuchEnroll));
-        QVERIFY(c.SetDeviceEnabled(1, 1));
+        QVERIFY(c.SetDeviceEnabled(1, control::NormalOperation));
         c.CloseLink();
         const QJsonObject s = emu.state();
         QCOMPARE(credentialsOf(s), (QSet<QString>{"7/15=801", "42/11=99887766", "42/15=7754802"}));
@@ -182,7 +182,7 @@ private Q_SLOTS:
         QVERIFY(emu.start(stateWithUser7(), controlFamily()));
         TNorviControl c;
         QVERIFY(c.OpenLink(1, emu.connect(), 0));
-        QVERIFY(c.SetDeviceEnabled(1, 0));
+        QVERIFY(c.SetDeviceEnabled(1, control::EnterWriteMode));
         const bool done =
             call == "write"
                 ? c.WriteEnrollment(machine, enroll, enrollMachine, backup, 0, buffer_, value)
@@ -191,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(!done);
         QCOMPARE(lastError(c), qint32(code));
         QVERIFY(c.isLinked());
-        QVERIFY(c.SetDeviceEnabled(1, 0));
+        QVERIFY(c.SetDeviceEnabled(1, control::EnterWriteMode));
         QCOMPARE(lastError(c), qint32(ErrNone));
         c.CloseLink();
         QCOMPARE(credentialsOf(emu.state()), credentialsOf(stateWithUser7()));
@@ -221,7 +221,7 @@ private Q_SLOTS:
         TNorviControl c;
         c.setTimeoutMs(2000);
         QVERIFY(c.OpenLink(1, emu.connect(), 0));
-        QCOMPARE(c.SetDeviceEnabled(1, 0), enabled);
+        QCOMPARE(c.SetDeviceEnabled(1, control::EnterWriteMode), enabled);
         QVERIFY(!c.WriteEnrollment(1, 42, 1, BackupCard, 0, buffer_, 1234));
         QCOMPARE(lastError(c), qint32(code));
         QCOMPARE(c.isLinked(), linked);
@@ -241,10 +241,10 @@ private Q_SLOTS:
         TNorviControl c;
         QVERIFY(c.OpenLink(1, emu.connect(), 0));
         for (int enroll : {1, 2, 3}) {
-            QVERIFY(c.SetDeviceEnabled(1, 0));
+            QVERIFY(c.SetDeviceEnabled(1, control::EnterWriteMode));
             QVERIFY(c.WriteEnrollment(1, enroll, 1, BackupCard, 0, buffer_, 100 + enroll));
             if (switchBack || enroll < 3)
-                QVERIFY(c.SetDeviceEnabled(1, 1));
+                QVERIFY(c.SetDeviceEnabled(1, control::NormalOperation));
         }
         c.CloseLink();
         const QJsonObject s = emu.state();
@@ -252,8 +252,8 @@ private Q_SLOTS:
         QCOMPARE(credentialsOf(s), (QSet<QString>{"1/11=101", "2/11=102", "3/11=103"}));
         // A held switch back is sent before any other call: the write after it is refused.
         QVERIFY(c.OpenLink(1, emu.connect(), 0));
-        QVERIFY(c.SetDeviceEnabled(1, 0));
-        QVERIFY(c.SetDeviceEnabled(1, 1));
+        QVERIFY(c.SetDeviceEnabled(1, control::EnterWriteMode));
+        QVERIFY(c.SetDeviceEnabled(1, control::NormalOperation));
         QVERIFY(!c.WriteEnrollment(1, 4, 1, BackupCard, 0, buffer_, 104));
         QCOMPARE(lastError(c), qint32(ErrNotWriteMode));
     }

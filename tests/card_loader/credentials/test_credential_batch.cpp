@@ -317,7 +317,8 @@ private Q_SLOTS:
         TNorviControl control;
         QVERIFY(control.OpenLink(1, std::make_unique<Recording>(emulator.connect(), sent), 0));
         for (const QChar call : calls)
-            control.SetDeviceEnabled(1, call == 'E' ? 0 : 1);
+            control.SetDeviceEnabled(1, call == 'E' ? control::EnterWriteMode
+                                                    : control::NormalOperation);
         control.CloseLink();
         QCOMPARE(sent, requests);
     }

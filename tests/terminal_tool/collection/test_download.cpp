@@ -154,11 +154,13 @@ private Q_SLOTS:
                        record("3", "2011-03-05 08:32:00")})));
         DeviceSession& session = site.session;
         ByteVector wholeLog = NewByteVector(2);
-        PutByte(wholeLog, 0, 1);
+        PutByte(wholeLog, 0, device_data::WholeLog);
         QVERIFY(session.connection().SetDeviceData(
-            13, wholeLog, session.device(), TDeviceTools::ValueToBytes(QStringLiteral("2"), 3)));
+            device_data::Records, wholeLog, session.device(),
+            TDeviceTools::ValueToBytes(QStringLiteral("2"), value_type::Int32)));
         QVERIFY(!session.connection().SetDeviceData(
-            13, wholeLog, session.device(), TDeviceTools::ValueToBytes(QStringLiteral("2"), 3)));
+            device_data::Records, wholeLog, session.device(),
+            TDeviceTools::ValueToBytes(QStringLiteral("2"), value_type::Int32)));
         session.CloseSession();
         site.emulator.stop();
         const QJsonArray left = site.emulator.state().value("records").toArray();
