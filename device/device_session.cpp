@@ -1,33 +1,6 @@
 #include "device_session.h"
 
 #include "protocol_codes.h"
-#include "transport.h"
-
-std::unique_ptr<Transport> openTransport(const IDevice& device) {
-    const int timeoutMs = device.TimeoutMs > 0 ? device.TimeoutMs : 5000;
-    switch (device.ConnectionKind) {
-    case 1:
-        return openTcpTransport(device.IpAddress, device.NetworkPort, timeoutMs);
-    case 0:
-    case 2:
-        return openSerialTransport(device.SerialPortName,
-                                   device.BaudRate > 0 ? device.BaudRate : 9600);
-    default:
-        throw DeviceError(DeviceError::Kind::Io, QStringLiteral("no connection kind set"));
-    }
-}
-
-int connectDevice(TDeviceConnection& connection, IDevice& device, QString* reason) {
-    std::unique_ptr<Transport> transport;
-    try {
-        transport = openTransport(device);
-    } catch (const DeviceError& e) {
-        if (reason)
-            *reason = e.text();
-        return connection.OpenConnection(device, e);
-    }
-    return connection.OpenConnection(device, std::move(transport));
-}
 
 DeviceSession::DeviceSession()
     : device_(CoDevice()), connection_(std::make_unique<TDeviceConnection>()) {}
@@ -43,7 +16,7 @@ bool DeviceSession::open(const IDevice& device, const SessionLabel& label) {
     connection_ = std::make_unique<TDeviceConnection>();
     tools_ = TDeviceTools();
     label_ = label;
-    return connectDevice(*connection_, *device_) > 0;
+    return connection_->OpenConnection(*device_);
 }
 
 void DeviceSession::setAnswerPace(int minBytesPerSecond, int windowMs) {

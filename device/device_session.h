@@ -8,16 +8,6 @@
 #include <QString>
 #include <memory>
 
-class Transport;
-
-// Opens the link the device object describes: TCP/IP (1), serial (0) or USB (2). Throws
-// DeviceError with the reason when it cannot be opened.
-std::unique_ptr<Transport> openTransport(const IDevice& device);
-
-// Opens the device's transport and logs in over it: above 0 connected, 0 when the link could
-// not be opened (reason, if given, says why) or the log-in failed.
-int connectDevice(TDeviceConnection& connection, IDevice& device, QString* reason = nullptr);
-
 // Who a session talks to, as the caller names the terminal; kept with the session for the
 // caller's lines and files.
 struct SessionLabel {
@@ -32,7 +22,7 @@ public:
     ~DeviceSession();
 
     // Closes any earlier link, builds new device, connection and tools objects from device and
-    // connects (connectDevice); true when connected.
+    // connects (TDeviceConnection::OpenConnection); true when connected.
     bool open(const IDevice& device, const SessionLabel& label);
     // The least pace of answers on the links opened from now on (IDevice::MinAnswerRate and
     // AnswerRateWindowMs); tests shorten the window.

@@ -71,11 +71,38 @@ namespace {
 TDeviceConnection::TDeviceConnection() : impl_(std::make_unique<Impl>()) {}
 TDeviceConnection::~TDeviceConnection() = default;
 
-int TDeviceConnection::OpenConnection(IDevice& device, std::unique_ptr<Transport> transport) {
+std::unique_ptr<Transport> openTransport(const IDevice& device) {
+    const int timeoutMs = device.TimeoutMs > 0 ? device.TimeoutMs : 5000;
+    switch (device.ConnectionKind) {
+    case connection::Tcp:
+        return openTcpTransport(device.IpAddress, device.NetworkPort, timeoutMs);
+    case connection::Serial:
+    case connection::Usb:
+        return openSerialTransport(device.SerialPortName,
+                                   device.BaudRate > 0 ? device.BaudRate : 9600);
+    default:
+        throw DeviceError(DeviceError::Kind::Io, QStringLiteral("no connection kind set"));
+    }
+}
+
+bool TDeviceConnection::OpenConnection(IDevice& device) {
+    std::unique_ptr<Transport> transport;
+    try {
+        transport = openTransport(device);
+    } catch (const DeviceError& e) {
+        // A link that cannot be opened is a connection not made, as a refused log-in is.
+        CloseConnection();
+        impl_->openFailure = {e, false};
+        return false;
+    }
+    return OpenConnection(device, std::move(transport));
+}
+
+bool TDeviceConnection::OpenConnection(IDevice& device, std::unique_ptr<Transport> transport) {
     CloseConnection();
     impl_->openFailure = {};
     if (!transport)
-        return 0;
+        return false;
     impl_->link = std::make_unique<FramedLink>(std::move(transport), device.TimeoutMs);
     impl_->link->setAnswerPace(device.MinAnswerRate, device.AnswerRateWindowMs);
     if (device.PipelineWindow > 0)
@@ -86,21 +113,14 @@ int TDeviceConnection::OpenConnection(IDevice& device, std::unique_ptr<Transport
     try {
         ByteVector answer;
         if (impl_->call(frame::Login, ByteVector(password.begin(), password.end()), answer))
-            return 1;
+            return true;
         impl_->openFailure.loginRefused = true;
     } catch (const DeviceError& e) {
         // A link that breaks during the log-in is a connection not made, as a refusal is.
         impl_->openFailure.error = e;
     }
     CloseConnection();
-    return 0;
-}
-
-int TDeviceConnection::OpenConnection(IDevice&, const DeviceError& transportFailure) {
-    CloseConnection();
-    impl_->openFailure = {};
-    impl_->openFailure.error = transportFailure;
-    return 0;
+    return false;
 }
 
 void TDeviceConnection::CloseConnection() {

@@ -81,6 +81,10 @@ struct IRecordExt {
     int StateCode = 0;
 };
 
+// Opens the link the device object describes (its connection::Kind). Throws DeviceError with
+// the reason when it cannot be opened.
+std::unique_ptr<Transport> openTransport(const IDevice& device);
+
 class TDeviceConnection {
 public:
     TDeviceConnection();
@@ -88,11 +92,12 @@ public:
     TDeviceConnection(const TDeviceConnection&) = delete;
     TDeviceConnection& operator=(const TDeviceConnection&) = delete;
 
-    // Logs in over the transport the caller opened for this device (none: it could not be
-    // opened). Above 0: connected. 0 or below: no link (log-in refused, link broken).
-    int OpenConnection(IDevice& device, std::unique_ptr<Transport> transport);
-    // The transport could not be opened: records why (openFailure) and gives 0.
-    int OpenConnection(IDevice& device, const DeviceError& transportFailure);
+    // Opens the link the device object describes (openTransport) and logs in over it; true
+    // when connected. False when there is no link (it could not be opened, the log-in was
+    // refused, the link broke): openFailure() says why.
+    bool OpenConnection(IDevice& device);
+    // The same over a transport the caller opened for this device (none: it could not be).
+    bool OpenConnection(IDevice& device, std::unique_ptr<Transport> transport);
     void CloseConnection();
     bool IsOpen() const;
     // Why the last OpenConnection gave no link: the error of the transport, or none with

@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     d.IpAddress = QStringLiteral("127.0.0.1");
     d.NetworkPort = emulator.port();
     TDeviceConnection c;
-    if (connectDevice(c, d) <= 0) {
+    if (!c.OpenConnection(d)) {
         std::fprintf(stderr, "no connection\n");
         return 1;
     }

@@ -380,9 +380,9 @@ public:
         device->TimeoutMs = devices_.timeoutMs;
         device->PipelineWindow = devices_.pipelineWindow;
         if (!devices_.openLink)
-            return connectDevice(*connection, *device) > 0;
+            return connection->OpenConnection(*device);
         std::unique_ptr<Transport> link = openLink();
-        return link && connection->OpenConnection(*device, std::move(link)) > 0;
+        return link && connection->OpenConnection(*device, std::move(link));
     }
 
     PersonOutcome write(const CredentialPerson& person, const QString& credential) override {

@@ -165,7 +165,7 @@ void CheckTerminalConnection(const TerminalValues& terminal, Prompt& prompt) {
             DevicePtr device = CoDevice();
             ConfigureDevice(*device, terminal);
             TDeviceConnection connection;
-            answered = connectDevice(connection, *device) > 0;
+            answered = connection.OpenConnection(*device);
             connection.CloseConnection();
         } else if (terminal.cihaztipi == kSelvanoNorvi) {
             const qint32 machine = wholeNumber(terminal.deviceNum);

@@ -100,7 +100,7 @@ void leaveIdleAfterGivingUp(DeviceSession& session) {
     const int window = device.AnswerRateWindowMs;
     device.AnswerRateWindowMs = std::min(window, IdleWindowMs);
     try {
-        if (connectDevice(session.connection(), device) > 0) {
+        if (session.connection().OpenConnection(device)) {
             ByteVector extraProperty = NewByteVector(2);
             EndDeviceWork(session, extraProperty, nullptr);
         }

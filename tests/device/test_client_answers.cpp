@@ -131,7 +131,7 @@ private Q_SLOTS:
         d.DeviceNumber = 1;
         d.TimeoutMs = 1000;
         TDeviceConnection c;
-        QVERIFY(c.OpenConnection(d, terminal.link()) > 0);
+        QVERIFY(c.OpenConnection(d, terminal.link()));
         ByteVector prop = NewByteVector(2);
         const ByteVector request = {10, 1, 1, 24, 3, 5};
         ByteVector data = request;
@@ -166,7 +166,7 @@ private Q_SLOTS:
         d.MinAnswerRate = 100;
         d.AnswerRateWindowMs = 300;
         TDeviceConnection c;
-        QVERIFY(c.OpenConnection(d, terminal.link()) > 0);
+        QVERIFY(c.OpenConnection(d, terminal.link()));
         ByteVector prop = NewByteVector(2);
         ByteVector data = {10, 1, 1, 24, 3, 5};
         if (ok) {
@@ -196,7 +196,7 @@ private Q_SLOTS:
         d.MinAnswerRate = 100;
         d.AnswerRateWindowMs = 1000;
         TDeviceConnection c;
-        QVERIFY(c.OpenConnection(d, terminal.connect()) > 0); // 18 bytes: 0.36 s
+        QVERIFY(c.OpenConnection(d, terminal.connect())); // 18 bytes: 0.36 s
         int answered = 0;
         try {
             for (; answered < 10; ++answered) {

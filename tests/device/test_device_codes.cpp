@@ -106,10 +106,10 @@ private Q_SLOTS:
             device_.ConnectionKind = connection::Serial;
             device_.BaudRate = 9600;
             device_.SerialPortName = emulator_.ptyPath();
-            QVERIFY(connectDevice(connection_, device_) > 0);
+            QVERIFY(connection_.OpenConnection(device_));
         } else {
             QVERIFY2(memory_.start(terminalState()), qPrintable(memory_.errorText()));
-            QVERIFY(connection_.OpenConnection(device_, memory_.connect()) > 0);
+            QVERIFY(connection_.OpenConnection(device_, memory_.connect()));
         }
         prop_ = NewByteVector(2);
     }

@@ -51,7 +51,7 @@ private Q_SLOTS:
         d.DeviceNumber = deviceNumber;
         d.Password = password;
         TDeviceConnection c;
-        QCOMPARE(c.OpenConnection(d, emulator.connect()) > 0, connected);
+        QCOMPARE(c.OpenConnection(d, emulator.connect()), connected);
         QCOMPARE(c.IsOpen(), connected);
     }
 
@@ -182,7 +182,7 @@ private Q_SLOTS:
         TDeviceConnection c;
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(c.OpenConnection(d, emulator.connect()), 0);
+        QVERIFY(!c.OpenConnection(d, emulator.connect()));
         // Bounded by the configured limit, not by the terminal.
         QVERIFY(timer.elapsed() < 5000);
     }
@@ -193,7 +193,7 @@ private Q_SLOTS:
         IDevice d = memoryDevice();
         for (int i = 0; i < 3; ++i) {
             TDeviceConnection c;
-            QVERIFY(c.OpenConnection(d, emulator.connect()) > 0);
+            QVERIFY(c.OpenConnection(d, emulator.connect()));
             ByteVector prop = NewByteVector(2);
             ByteVector data = NewByteVector(2);
             QVERIFY(c.GetDeviceData(device_data::Clock, prop, d, data));
@@ -262,7 +262,7 @@ private Q_SLOTS:
         IDevice d = tcpDevice(emulator);
         emulator.stop();
         TDeviceConnection c;
-        QCOMPARE(connectDevice(c, d), 0);
+        QVERIFY(!c.OpenConnection(d));
         QVERIFY(!c.IsOpen());
     }
 };

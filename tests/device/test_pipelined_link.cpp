@@ -130,7 +130,7 @@ Outcome runSdk(Op op, Fault fault, EmulatorLink& emulator) {
     IDevice device = memoryDevice();
     device.PipelineWindow = Window;
     TDeviceConnection c;
-    if (c.OpenConnection(device, emulator.connect()) <= 0)
+    if (!c.OpenConnection(device, emulator.connect()))
         qFatal("no log-in");
     Outcome out;
     int sent = 0;
@@ -318,7 +318,7 @@ private Q_SLOTS:
         IDevice device = memoryDevice();
         device.PipelineWindow = Window;
         TDeviceConnection c;
-        QVERIFY(c.OpenConnection(device, emulator.connect()) > 0);
+        QVERIFY(c.OpenConnection(device, emulator.connect()));
         IUserExt user; // its name goes to user 1
         user.EnrollNumber = QStringLiteral("1");
         user.UserName = QStringLiteral("YENİ");

@@ -71,7 +71,7 @@ private Q_SLOTS:
         QVERIFY2(emulator.start(state), qPrintable(emulator.errorText()));
         IDevice d = memoryDevice();
         TDeviceConnection c;
-        QCOMPARE(c.OpenConnection(d, emulator.connect()) > 0, connects);
+        QCOMPARE(c.OpenConnection(d, emulator.connect()), connects);
         if (!connects)
             return;
         ByteVector prop = NewByteVector(2);
@@ -188,7 +188,7 @@ private Q_SLOTS:
         // Later saves keep them (a large record list is written from its kept text).
         IDevice d = memoryDevice();
         TDeviceConnection c;
-        QVERIFY(c.OpenConnection(d, emulator.connect()) > 0);
+        QVERIFY(c.OpenConnection(d, emulator.connect()));
         ByteVector prop = NewByteVector(2);
         QVERIFY(
             c.SetDeviceData(device_data::CommStatus, prop, d,
@@ -229,7 +229,7 @@ private Q_SLOTS:
         QVERIFY2(emulator.start(state), qPrintable(emulator.errorText()));
         IDevice d = tcpDevice(emulator);
         auto c = std::make_unique<TDeviceConnection>();
-        QVERIFY(connectDevice(*c, d) > 0);
+        QVERIFY(c->OpenConnection(d));
         ByteVector prop = NewByteVector(2);
         QVERIFY(
             c->SetDeviceData(device_data::CommStatus, prop, d,
@@ -475,7 +475,7 @@ private Q_SLOTS:
             IDevice d = memoryDevice();
             TDeviceConnection c;
             TerminalInfo info;
-            if (c.OpenConnection(d, emulator.connect()) <= 0 || !c.GetTerminalInfo(d, info))
+            if (!c.OpenConnection(d, emulator.connect()) || !c.GetTerminalInfo(d, info))
                 return QString();
             return info.serial.value_or(QStringLiteral("(unknown)"));
         };
@@ -519,7 +519,7 @@ private Q_SLOTS:
         QCOMPARE(emulator.state()["next_position"].toInteger(), 10);
         IDevice d = tcpDevice(emulator);
         TDeviceConnection c;
-        QVERIFY(connectDevice(c, d) > 0);
+        QVERIFY(c.OpenConnection(d));
         ByteVector selector{device_data::ByDates, 0};
         QVERIFY(c.SetDeviceData(device_data::Records, selector, d, {}));
         QCOMPARE(emulator.state()["next_position"].toInteger(), 10); // from the journal
@@ -533,7 +533,7 @@ private Q_SLOTS:
         QCOMPARE(numbers(), QStringList{"3@10"});
         TerminalInfo info;
         d = tcpDevice(emulator);
-        QVERIFY(connectDevice(c, d) > 0);
+        QVERIFY(c.OpenConnection(d));
         QVERIFY(c.GetTerminalInfo(d, info));
         QCOMPARE(info.lastPosition, std::optional<qint64>(10));
         QCOMPARE(info.records.count, std::optional<qint64>(1));

@@ -120,7 +120,7 @@ void sdkCalls(unsigned calls, Answers& answers) {
     device.ConnectionKind = connection::Tcp;
     device.TimeoutMs = 50;
     TDeviceConnection c;
-    if (c.OpenConnection(device, std::make_unique<HostileTerminal>(answers)) <= 0)
+    if (!c.OpenConnection(device, std::make_unique<HostileTerminal>(answers)))
         return;
     ByteVector property = NewByteVector(2);
     ByteVector data;

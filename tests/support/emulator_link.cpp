@@ -108,9 +108,9 @@ IDevice memoryDevice() {
 bool openSession(DeviceSession& session, EmulatorLink& emulator, int window) {
     session.device() = memoryDevice();
     session.device().PipelineWindow = window;
-    return session.connection().OpenConnection(session.device(), emulator.connect()) > 0;
+    return session.connection().OpenConnection(session.device(), emulator.connect());
 }
 
 bool LinkedClient::open(const QJsonObject& state, const EmulatorOptions& options) {
-    return emulator.start(state, options) && client.OpenConnection(device, emulator.connect()) > 0;
+    return emulator.start(state, options) && client.OpenConnection(device, emulator.connect());
 }
