@@ -76,8 +76,9 @@ QStringList credentialRunProblems(const CredentialRequest& request, CredentialOp
     bool control = false;
     for (const TerminalValues& terminal : request.terminals) {
         problems << terminalValueProblems(terminal);
-        control = control || terminal.cihaztipi == kSelvanoNorvi;
-        written = written || control || terminal.cihaztipi == kSelvanoR;
+        const DeviceFamily family = familyOf(terminal.cihaztipi);
+        control = control || family == DeviceFamily::Control;
+        written = written || family != DeviceFamily::None;
     }
     if (!written)
         return problems;

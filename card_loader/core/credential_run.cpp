@@ -500,14 +500,19 @@ private:
     }
 };
 
-// The implementation for the row's device type; none for a type neither family has.
+// The implementation of the row's family (terminal_family.h); none for a type neither family
+// has.
 std::unique_ptr<CredentialTerminal> terminalFor(const TerminalValues& terminal, qint32 machine,
                                                 const CredentialRequest& request,
                                                 CredentialDevices& devices) {
-    if (terminal.cihaztipi == kSelvanoNorvi)
+    switch (familyOf(terminal.cihaztipi)) {
+    case DeviceFamily::Control:
         return std::make_unique<ControlTerminal>(terminal, machine, request, devices);
-    if (terminal.cihaztipi == kSelvanoR)
+    case DeviceFamily::Sdk:
         return std::make_unique<SdkTerminal>(terminal, machine, request, devices);
+    case DeviceFamily::None:
+        break;
+    }
     return nullptr;
 }
 
@@ -894,4 +899,34 @@ RunOutcome removeCredentials(const CredentialRequest& request, CredentialDevices
         return RunOutcome::Stopped;
     CredentialRun run(request, devices, memo, progress);
     return runReportingErrors(run, prompt, memo, failedTerminals, [&run] { run.remove(); });
+}
+
+void CheckTerminalConnection(const TerminalValues& terminal, Prompt& prompt) {
+    if (familyOf(terminal.cihaztipi) == DeviceFamily::None) {
+        prompt.message(terminalLabel(terminal) +
+                       QStringLiteral(" Bu cihaz tipine buradan bağlanılamıyor."));
+        return;
+    }
+    if (const QStringList problems = terminalValueProblems(terminal); !problems.isEmpty()) {
+        prompt.error(problems.join(QLatin1Char('\n')));
+        return;
+    }
+    try {
+        TNorviControl control;
+        std::unique_ptr<TDeviceConnection> sdkConnection;
+        std::vector<qint32> enrollData;
+        CredentialDevices devices{control, sdkConnection, enrollData};
+        const CredentialRequest request;
+        const std::unique_ptr<CredentialTerminal> device =
+            terminalFor(terminal, wholeNumber(terminal.deviceNum), request, devices);
+        const bool answered = device->connect();
+        device->disconnect();
+        prompt.message(terminalLabel(terminal) +
+                       (answered ? QStringLiteral(" Terminale bağlandı.")
+                                 : QStringLiteral(" HATA!!!..Terminal Bağlantısı Kurulamadı....")));
+    } catch (const DeviceError& e) {
+        prompt.error(e.userText()); // the user reads a device failure in Turkish
+    } catch (const std::exception& e) {
+        prompt.error(QString::fromStdString(e.what()));
+    }
 }

@@ -92,3 +92,9 @@ RunOutcome uploadCredentials(const CredentialRequest& request, CredentialDevices
 RunOutcome removeCredentials(const CredentialRequest& request, CredentialDevices& devices,
                              Prompt& prompt, LineSink& memo, Progress& progress,
                              int* failedTerminals = nullptr);
+
+// "Bağlantı Kontrol": links to the terminal with the row's values as a run does, says whether
+// it answered, and lets go: SelvanoR terminals through the SDK, SelvanoNorvi ones through the
+// terminal control; other types cannot be reached from cardpush. Values that are not whole
+// numbers are reported as errors (terminalValueProblems).
+void CheckTerminalConnection(const TerminalValues& terminal, Prompt& prompt);

@@ -1,8 +1,5 @@
 #include "terminal_definitions.h"
 
-#include "byte_vector.h"
-#include "device_session.h"
-#include "norvi_control.h"
 #include "prompt.h"
 #include "sdk.h"
 #include "text_escape.h"
@@ -10,10 +7,6 @@
 #include "whole_number.h"
 
 #include <QSqlRecord>
-#include <exception>
-
-const QString kSelvanoR = QStringLiteral("SelvanoR");
-const QString kSelvanoNorvi = QStringLiteral("SelvanoNorvi");
 
 TerminalValues terminalValuesFromRecord(const QSqlRecord& record) {
     auto text = [&](const char* name) {
@@ -133,11 +126,11 @@ QStringList terminalValueProblems(const TerminalValues& terminal) {
         if (const QString problem = numberProblem(title, value, shown); !problem.isEmpty())
             problems << name + problem + QLatin1Char('.');
     };
-    const bool norvi = terminal.cihaztipi == kSelvanoNorvi;
+    const DeviceFamily family = familyOf(terminal.cihaztipi);
     check(QStringLiteral("Cihaz No"), terminal.deviceNum, true);
-    if (norvi || terminal.cihaztipi == kSelvanoR)
+    if (family != DeviceFamily::None)
         check(QStringLiteral("Port"), terminal.port, true);
-    if (norvi) // the communication password is a secret: named, not shown
+    if (family == DeviceFamily::Control) // the password is a secret: named, not shown
         check(QStringLiteral("Şifre"), terminal.commPassword, false);
     return problems;
 }
@@ -150,42 +143,4 @@ void ConfigureDevice(IDevice& device, const TerminalValues& terminal) {
     device.ConnectionKind = connection::Tcp;
     device.IpAddress = terminal.source;
     device.NetworkPort = wholeNumber(terminal.port);
-}
-
-void CheckTerminalConnection(const TerminalValues& terminal, Prompt& prompt) {
-    const bool reachable = terminal.cihaztipi == kSelvanoR || terminal.cihaztipi == kSelvanoNorvi;
-    if (const QStringList problems = terminalValueProblems(terminal);
-        reachable && !problems.isEmpty()) {
-        prompt.error(problems.join(QLatin1Char('\n')));
-        return;
-    }
-    try {
-        bool answered = false;
-        if (terminal.cihaztipi == kSelvanoR) {
-            DevicePtr device = CoDevice();
-            ConfigureDevice(*device, terminal);
-            TDeviceConnection connection;
-            answered = connection.OpenConnection(*device);
-            connection.CloseConnection();
-        } else if (terminal.cihaztipi == kSelvanoNorvi) {
-            const qint32 machine = wholeNumber(terminal.deviceNum);
-            const qint32 port = wholeNumber(terminal.port);
-            const qint32 password = wholeNumber(terminal.commPassword);
-            QString ip = terminal.source;
-            TNorviControl control;
-            answered = control.OpenTcpLink(machine, ip, port, password);
-            control.CloseLink();
-        } else {
-            prompt.message(terminalLabel(terminal) +
-                           QStringLiteral(" Bu cihaz tipine buradan bağlanılamıyor."));
-            return;
-        }
-        prompt.message(terminalLabel(terminal) +
-                       (answered ? QStringLiteral(" Terminale bağlandı.")
-                                 : QStringLiteral(" HATA!!!..Terminal Bağlantısı Kurulamadı....")));
-    } catch (const DeviceError& e) {
-        prompt.error(e.userText()); // the user reads a device failure in Turkish
-    } catch (const std::exception& e) {
-        prompt.error(QString::fromStdString(e.what()));
-    }
 }

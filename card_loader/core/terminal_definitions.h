@@ -1,6 +1,8 @@
 #pragma once
 // The terminal table terminaller as the definition window edits it (tblterminaller), and the
-// connection check of one of its rows.
+// checks of one of its rows.
+
+#include "terminal_family.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,10 +24,6 @@ struct TerminalValues {
     bool secim = false;
 };
 TerminalValues terminalValuesFromRecord(const QSqlRecord& record);
-
-// Device types with a way to reach them.
-extern const QString kSelvanoR;
-extern const QString kSelvanoNorvi;
 
 // Closes and reopens tblterminaller on the whole table. False after reporting an error.
 bool OpenTerminalTable(TfrmDMMYSQL& dm, Prompt& prompt);
@@ -57,9 +55,3 @@ QStringList terminalValueProblems(const TerminalValues& terminal);
 // Writes the row's values into a fresh device object: always TCP/IP. Throws
 // std::runtime_error when Device_Num or the port is not a whole number.
 void ConfigureDevice(IDevice& device, const TerminalValues& terminal);
-
-// "Bağlantı Kontrol": connects to the terminal with the row's values, says whether it answered,
-// and disconnects: SelvanoR terminals through the SDK, SelvanoNorvi ones through the terminal
-// control; other types cannot be reached from cardpush. Values that are not whole numbers are
-// reported as errors (terminalValueProblems).
-void CheckTerminalConnection(const TerminalValues& terminal, Prompt& prompt);

@@ -1,5 +1,6 @@
 #include "tfrmterminaltanimlama.h"
 
+#include "credential_run.h"
 #include "pick_list_delegate.h"
 #include "terminal_definitions.h"
 #include "tfrmdmmysql.h"
@@ -51,12 +52,8 @@ TfrmTerminalTanimlama::TfrmTerminalTanimlama(TfrmDMMYSQL& dm, Prompt& prompt, QW
     DBGrid3->setColumnWidth(dsterminaller->columnOf(QStringLiteral("secim")), 40);
     DBGrid3->setItemDelegateForColumn(dsterminaller->columnOf(QStringLiteral("aktarimtipi")),
                                       new PickListDelegate({QStringLiteral("genel")}, this));
-    DBGrid3->setItemDelegateForColumn(
-        dsterminaller->columnOf(QStringLiteral("cihaztipi")),
-        new PickListDelegate({QStringLiteral("Harlonv2"), QStringLiteral("Visora"),
-                              QStringLiteral("SelvanoNorvi"), QStringLiteral("Brennsoft"),
-                              QStringLiteral("Quillgate")},
-                             this));
+    DBGrid3->setItemDelegateForColumn(dsterminaller->columnOf(QStringLiteral("cihaztipi")),
+                                      new PickListDelegate(deviceTypePickList(), this));
     DBGrid3->setItemDelegateForColumn(
         dsterminaller->columnOf(QStringLiteral("modultipi")),
         new PickListDelegate({QStringLiteral("pdks"), QStringLiteral("gc-1"),

@@ -1,5 +1,6 @@
 // "Bağlantı Kontrol" against emulated terminals of both families.
 
+#include "credential_run.h"
 #include "emulator_process.h"
 #include "scripted_prompt.h"
 #include "terminal_definitions.h"
