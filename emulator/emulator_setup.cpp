@@ -48,9 +48,14 @@ bool EmulatorSetup::prepare(const QStringList& arguments, QString& error) {
         QStringLiteral("Drop a peer that leaves a request unfinished for MS (default %1).")
             .arg(DefaultStallTimeoutMs),
         QStringLiteral("MS"));
+    const QCommandLineOption latencyOption(
+        QStringLiteral("latency"),
+        QStringLiteral("Delay every frame MS/2 in transit each way, as a link with a round trip "
+                       "of MS would."),
+        QStringLiteral("MS"));
     parser.addOptions({stateOption, listenOption, ptyOption, familyOption, generateOption,
                        refuseOption, silentOption, malformedOption, closeAfterOption, closeOnOption,
-                       delayOption, stallOption});
+                       delayOption, stallOption, latencyOption});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return false;
@@ -94,7 +99,17 @@ bool EmulatorSetup::prepare(const QStringList& arguments, QString& error) {
         }
     }
 
-    faults.readJson(state.faults);
+    if (parser.isSet(latencyOption)) {
+        bool ok = false;
+        latencyMs = parser.value(latencyOption).toInt(&ok);
+        if (!ok || latencyMs < 0) {
+            error = QStringLiteral("--latency wants milliseconds");
+            return false;
+        }
+    }
+
+    if (!faults.readJson(state.faults, error))
+        return false;
     faults.refuse += parser.values(refuseOption);
     faults.silent += parser.values(silentOption);
     faults.malformed += parser.values(malformedOption);

@@ -16,6 +16,8 @@ struct EmulatorSetup {
     QString pty;
     QString family = QStringLiteral("sdk");
     int stallTimeoutMs = DefaultStallTimeoutMs;
+    // A round trip added by the link: half of it on the way in, half on the way out.
+    int latencyMs = 0;
     TerminalState state;
     FaultPlan faults;
     std::unique_ptr<TerminalFamily> terminal;
