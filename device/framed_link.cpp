@@ -60,6 +60,7 @@ void FramedLink::setWindow(std::size_t window) {
 void FramedLink::setAnswerPace(int minBytesPerSecond, int windowMs) {
     minAnswerRate_ = std::max(0, minBytesPerSecond);
     answerRateWindowMs_ = windowMs > 0 ? windowMs : 30000;
+    pace_.reset();
 }
 
 void FramedLink::fail(DeviceError::Kind kind, const QString& text) {
@@ -237,7 +238,15 @@ void FramedLink::writeReading(const ByteVector& bytes) {
 }
 
 FramedLink::Answer FramedLink::gather(const InFlight& request, std::uint32_t device) {
-    AnswerPace pace(minAnswerRate_, answerRateWindowMs_);
+    // The pace runs over every answer of the link, counting only the waits for them.
+    if (!pace_)
+        pace_ = std::make_unique<AnswerPace>(minAnswerRate_, answerRateWindowMs_);
+    AnswerPace& pace = *pace_;
+    pace.waiting();
+    struct Waited {
+        AnswerPace& pace;
+        ~Waited() { pace.answered(); }
+    } waited{pace};
     ByteVector whole;
     std::uint32_t total = 0;
     bool chunked = false;

@@ -42,14 +42,20 @@ struct TNorviControl::Impl {
         }
     }
 
-    // One request and its answer. true = done; false = refused or failed, lastError says why.
-    bool call(std::uint8_t command, qint32 device, const ByteVector& payload) {
+    // One request and its answer. true = done (its payload in answerPayload, when given);
+    // false = refused or failed, lastError says why.
+    bool call(std::uint8_t command, qint32 device, const ByteVector& payload,
+              ByteVector* answerPayload = nullptr) {
         if (!link || !link->isOpen()) {
             lastError = ErrNotLinked;
             return false;
         }
         try {
-            lastError = codeOf(link->call(command, static_cast<std::uint32_t>(device), payload));
+            FramedLink::Answer answer =
+                link->call(command, static_cast<std::uint32_t>(device), payload);
+            lastError = codeOf(answer);
+            if (lastError == ErrNone && answerPayload)
+                *answerPayload = std::move(answer.payload);
         } catch (const DeviceError&) {
             lastError = ErrLinkLost;
             dropLink();
@@ -207,6 +213,20 @@ bool TNorviControl::RemoveEnrollment(qint32 machineNumber, qint32 enrollNumber,
     impl_->sendPendingEnable();
     return impl_->call(CmdRemove, machineNumber,
                        encodeRemove({enrollNumber, enrollMachineNumber, backupNumber}));
+}
+
+bool TNorviControl::GetTerminalInfo(qint32 machineNumber, TerminalInfo& info) {
+    impl_->sendPendingEnable();
+    ByteVector answer;
+    if (!impl_->call(CmdInfo, machineNumber, {}, &answer))
+        return false;
+    try {
+        info = decodeInfo(answer);
+    } catch (const DeviceError&) {
+        impl_->lastError = ErrProtocol;
+        return false;
+    }
+    return true;
 }
 
 void TNorviControl::WriteEnrollments(

@@ -6,6 +6,7 @@
 
 #include "control_codec.h"
 #include "pipelined.h"
+#include "terminal_info.h"
 #include "transport.h"
 
 #include <QString>
@@ -43,6 +44,10 @@ public:
     // Removes one credential of a user; the user and its other credentials stay.
     bool RemoveEnrollment(qint32 machineNumber, qint32 enrollNumber, qint32 enrollMachineNumber,
                           qint32 backupNumber);
+
+    // The terminal's identity, contents and clock; false when it refused or its answer is not
+    // an information answer (ReadLastError says which), info then unchanged.
+    bool GetTerminalInfo(qint32 machineNumber, TerminalInfo& info);
 
     // Many writes (or removals) for one terminal, pipelined (docs/protocol.md, "Pipelined
     // requests"): next(inFlight, request) fills in the next item and says Send, or Wait (until

@@ -161,6 +161,15 @@ bool TDeviceConnection::SetUserData(int code, ByteVector& extraProperty, IUserEx
                        answer);
 }
 
+bool TDeviceConnection::GetTerminalInfo(IDevice& device, TerminalInfo& info) {
+    ByteVector extraProperty;
+    ByteVector answer;
+    if (!GetDeviceData(device_data::Info, extraProperty, device, answer))
+        return false;
+    info = wire::decodeTerminalInfo(answer);
+    return true;
+}
+
 void TDeviceConnection::SetUserDataPipelined(
     int code, const ByteVector& extraProperty,
     const std::function<NextItem(std::size_t, const IUserExt*&)>& next,

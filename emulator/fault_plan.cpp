@@ -57,6 +57,13 @@ bool FaultPlan::readJson(const QJsonObject& faults, QString& error) {
             ok = count(value, delayMs);
         } else if (key == QLatin1String("trickle_ms")) {
             ok = count(value, trickleMs);
+        } else if (key == QLatin1String("clock_answer")) {
+            // Hex digits of the clock answer sent instead of the true one.
+            const QByteArray hex = value.toString().toLatin1();
+            ok =
+                value.isString() && hex.size() % 2 == 0 &&
+                std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(uchar(c)); });
+            clockAnswer = QByteArray::fromHex(hex);
         } else if (key == QLatin1String("every_date")) {
             ok = value.isBool();
             everyDate = value.toBool();
