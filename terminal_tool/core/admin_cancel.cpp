@@ -1,6 +1,5 @@
 #include "admin_cancel.h"
 
-#include "enroll_work.h"
 #include "prompt.h"
 #include "protocol_codes.h"
 #include "terminal_session.h"

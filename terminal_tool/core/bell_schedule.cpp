@@ -2,7 +2,6 @@
 
 #include "prompt.h"
 #include "protocol_codes.h"
-#include "record_line.h"
 #include "terminal_session.h"
 #include "text_formats.h"
 

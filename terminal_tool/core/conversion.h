@@ -38,9 +38,9 @@ QStringList exportLines(const Sheet& sheet, const TextFormats& formats, LineSink
                         Progress& progress);
 
 // The conversion of the file at path into veri.txt of programFolder, after the dialog and
-// the text formats: reads the file (a .csv file as the terminal's export, any other as a workbook), empties
-// memo, converts every row, then appends all lines to veri.txt at once and puts them on disk.
-// Failures are shown through prompt: a file that cannot be read as a workbook with
+// the text formats: reads the file (a .csv file as the terminal's export, any other as a workbook),
+// empties memo, converts every row, then appends all lines to veri.txt at once and puts them on
+// disk. Failures are shown through prompt: a file that cannot be read as a workbook with
 // "Hata....Excele bağlanamadı..." followed by the reason, sheet and row problems and record
 // file errors with their own text. Returns the number of lines appended, or nothing when it
 // stopped on a failure (then veri.txt is unchanged).

@@ -51,12 +51,6 @@ std::vector<TickedUser> usersOfTickedRows(const EnrollRowView& rows,
     return ticked;
 }
 
-bool namesOneUser(const QString& enrollNumber) {
-    bool numeric = false;
-    const qulonglong value = enrollNumber.toULongLong(&numeric);
-    return !enrollNumber.isEmpty() && !(numeric && value == 0);
-}
-
 QString trimmedText(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();

@@ -91,10 +91,6 @@ std::vector<TickedUser> usersOfTickedRows(const EnrollRowView& rows,
 // Trimmed as the window's texts are: blanks and control characters removed at both ends.
 QString trimmedText(const QString& text);
 
-// False for enroll number 0 (in any spelling) and an empty one: they address every user of the
-// terminal, so a deletion with them empties it.
-bool namesOneUser(const QString& enrollNumber);
-
 // Runs body between the busy and the idle status. When the busy status is refused nothing
 // runs and false is returned. The idle status is sent however body ends, an error included,
 // so the terminal is never left busy; the error then goes on to the caller.

@@ -20,30 +20,6 @@ TextFormats recordTextFormats();
 // does so before a download starts, on its own thread.
 void applyRecordTextFormats();
 
-// A date-time pattern with the tokens yyyy, mm, dd, hh, nn, ss (any letter case); "/" stands
-// for the date separator and ":" for the time separator of the formats given; every other
-// character is copied as it is. Parsed once, rendered for many records.
-class DateTimePattern {
-public:
-    DateTimePattern(const QString& pattern, const TextFormats& formats);
-    void appendTo(QString& out, const QDateTime& time) const;
-
-private:
-    enum class Field { Literal, Year, Month, Day, Hour, Minute, Second };
-    struct Part {
-        Field field;
-        QChar literal;
-    };
-    std::vector<Part> parts_;
-};
-
-inline QString formatDateTime(const QString& pattern, const QDateTime& time,
-                              const TextFormats& formats) {
-    QString out;
-    DateTimePattern(pattern, formats).appendTo(out, time);
-    return out;
-}
-
 class RecordLineFormatter {
 public:
     enum class Format { Normal, Dorvak };

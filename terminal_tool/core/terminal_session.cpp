@@ -101,3 +101,9 @@ bool EndDeviceWork(DeviceSession& session, ByteVector& extraProperty, Prompt* pr
         prompt->message(QStringLiteral("Setting device communication status to idle: Fail"));
     return ok;
 }
+
+bool namesOneUser(const QString& enrollNumber) {
+    bool numeric = false;
+    const qulonglong value = enrollNumber.toULongLong(&numeric);
+    return !enrollNumber.isEmpty() && !(numeric && value == 0);
+}

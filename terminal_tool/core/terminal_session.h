@@ -39,3 +39,7 @@ bool OpenSession(DeviceSession& session, const TerminalRecord& row);
 bool BeginDeviceWork(DeviceSession& session, ByteVector& extraProperty, Prompt* prompt);
 // Idle status, whatever the operation's outcome; reports a refusal.
 bool EndDeviceWork(DeviceSession& session, ByteVector& extraProperty, Prompt* prompt);
+
+// False for enroll number 0 (in any spelling) and an empty one: they address every user of the
+// terminal, so a deletion with them empties it.
+bool namesOneUser(const QString& enrollNumber);
