@@ -3,13 +3,6 @@
 #include "framed_link.h"
 #include "wire_codec.h"
 
-DevicePtr CoDevice() {
-    return std::make_shared<IDevice>();
-}
-UserPtr CoUserExt() {
-    return std::make_shared<IUserExt>();
-}
-
 struct TDeviceConnection::Impl {
     std::unique_ptr<FramedLink> link;
     std::uint32_t device = 0;

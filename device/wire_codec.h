@@ -4,7 +4,7 @@
 // not a well-formed payload and never read outside the given bytes.
 
 #include "info_codec.h"
-#include "sdk.h"
+#include "sdk_objects.h"
 #include "wire_primitives.h"
 
 #include <QDateTime>

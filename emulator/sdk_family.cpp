@@ -1,6 +1,7 @@
 #include "sdk_family.h"
 
 #include "framed_link.h"
+#include "sdk.h"
 
 #include <QStringList>
 #include <algorithm>
