@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
 
 namespace {
 const QString kFolder = QStringLiteral("--folder");
@@ -38,12 +41,27 @@ bool isPortableFolder(const QString& folder) {
     return info.isDir() && info.isWritable();
 }
 
+bool makeFolder(const QString& path, FolderMode mode) {
+    // The folders that are missing, from the deepest up.
+    QStringList missing;
+    for (QString folder = QDir::cleanPath(QDir(path).absolutePath());
+         !QFileInfo::exists(folder) && !folder.isEmpty() && folder != QLatin1String("/");
+         folder = QFileInfo(folder).path())
+        missing << folder;
+    if (!QDir().mkpath(path))
+        return false;
+    const mode_t bits = mode == FolderMode::Secret ? 0700 : 0755;
+    for (const QString& folder : missing)
+        ::chmod(QFile::encodeName(folder).constData(), bits);
+    return true;
+}
+
 QString resolveProgramFolder(const QStringList& arguments) {
     const QString executableFolder = QCoreApplication::applicationDirPath();
     QString folder =
         chooseProgramFolder(arguments, executableFolder, isPortableFolder(executableFolder),
                             QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
-    QDir().mkpath(folder);
+    makeFolder(folder, FolderMode::Shared);
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;

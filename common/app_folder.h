@@ -3,6 +3,15 @@
 #include <QString>
 #include <QStringList>
 
+// How a folder the programs make may be read: Shared 0755 (the record files, which the
+// attendance software reads; the program folder, whose files with secrets are owner-only
+// themselves), Secret 0700 (a folder of fingerprint files).
+enum class FolderMode { Shared, Secret };
+
+// Makes path and the folders above it that are missing, each with mode's permissions whatever
+// the umask; folders that were there are left as they are. false when it cannot be made.
+bool makeFolder(const QString& path, FolderMode mode);
+
 // The program folder with a trailing separator, created when it does not exist yet:
 // - the folder given with "--folder DIR" (or "--folder=DIR");
 // - otherwise the executable's folder when it is a portable copy's (see isPortableFolder);

@@ -86,6 +86,14 @@ RemoveRequest decodeRemove(const ByteVector& payload) {
     return {v[0], v[1], v[2]};
 }
 
+ByteVector encodeInfo(const TerminalInfo& info) {
+    return wire::encodeTerminalInfo(info);
+}
+
+TerminalInfo decodeInfo(const ByteVector& payload) {
+    return wire::decodeTerminalInfo(payload);
+}
+
 std::optional<qint32> passwordValue(const QString& password) {
     qint32 value = 0;
     const int count = std::min<int>(6, static_cast<int>(password.size()));

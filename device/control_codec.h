@@ -5,6 +5,7 @@
 
 #include "byte_vector.h"
 #include "protocol_codes.h"
+#include "terminal_info.h"
 
 #include <QString>
 #include <optional>
@@ -47,6 +48,12 @@ ByteVector encodeWrite(const WriteRequest& request);
 WriteRequest decodeWrite(const ByteVector& payload);
 ByteVector encodeRemove(const RemoveRequest& request);
 RemoveRequest decodeRemove(const ByteVector& payload);
+
+// The answer of CmdInfo: the SDK family's information answer byte for byte
+// (wire::encodeTerminalInfo), so both families tell about themselves alike. The decoder throws
+// DeviceError(DataFormat) on bytes that are not one.
+ByteVector encodeInfo(const TerminalInfo& info);
+TerminalInfo decodeInfo(const ByteVector& payload);
 
 // The password as the terminals store it: the first six characters, each a decimal digit d kept
 // as the 4-bit group d + 1, the first character in bits 0-3; a 0 group ends the password.

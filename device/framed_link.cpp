@@ -54,6 +54,7 @@ void FramedLink::close() {
 void FramedLink::setAnswerPace(int minBytesPerSecond, int windowMs) {
     minAnswerRate_ = std::max(0, minBytesPerSecond);
     answerRateWindowMs_ = windowMs > 0 ? windowMs : 30000;
+    pace_.reset();
 }
 
 void FramedLink::fail(DeviceError::Kind kind, const QString& text) {
@@ -130,7 +131,15 @@ FramedLink::Answer FramedLink::call(std::uint8_t command, std::uint32_t device,
                           payload.size());
         send(out.data(), out.size());
 
-        AnswerPace pace(minAnswerRate_, answerRateWindowMs_);
+        // The pace runs over every answer of the link, counting only the waits for them.
+        if (!pace_)
+            pace_ = std::make_unique<AnswerPace>(minAnswerRate_, answerRateWindowMs_);
+        AnswerPace& pace = *pace_;
+        pace.waiting();
+        struct Answered {
+            AnswerPace& pace;
+            ~Answered() { pace.answered(); }
+        } answered{pace};
         ByteVector whole;
         std::uint32_t total = 0;
         bool chunked = false;

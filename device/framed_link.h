@@ -30,8 +30,9 @@ public:
 
     // Longest wait for a write, and for each answer or piece to arrive.
     void setTimeoutMs(int timeoutMs) { timeoutMs_ = timeoutMs; }
-    // The least pace of an answer: at least minBytesPerSecond over every window of windowMs
-    // from the request on, or it is given up (DeviceError TooSlow, see AnswerPace).
+    // The least pace of the answers: at least minBytesPerSecond over every window of windowMs
+    // spent waiting for them, across the answers of the link, or the answer is given up
+    // (DeviceError TooSlow, see AnswerPace).
     void setAnswerPace(int minBytesPerSecond, int windowMs);
     int timeoutMs() const { return timeoutMs_; }
     bool isOpen() const { return transport_ != nullptr; }
@@ -89,4 +90,5 @@ private:
     std::size_t end_ = 0;   // bytes held
     std::size_t start_ = 0; // where the next frame begins in inbox_
     std::function<void(qint64, qint64)> progress_;
+    std::unique_ptr<AnswerPace> pace_; // made by the first call
 };

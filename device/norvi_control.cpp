@@ -23,8 +23,10 @@ struct TNorviControl::Impl {
         enablePending = false;
     }
 
-    // One request and its answer. true = done; false = refused or failed, lastError says why.
-    bool call(std::uint8_t command, qint32 device, const ByteVector& payload) {
+    // One request and its answer. true = done (its payload in answerPayload, when given);
+    // false = refused or failed, lastError says why.
+    bool call(std::uint8_t command, qint32 device, const ByteVector& payload,
+              ByteVector* answerPayload = nullptr) {
         if (!link || !link->isOpen()) {
             lastError = ErrNotLinked;
             return false;
@@ -40,6 +42,8 @@ struct TNorviControl::Impl {
         switch (answer.status) {
         case frame::Ok:
             lastError = ErrNone;
+            if (answerPayload)
+                *answerPayload = std::move(answer.payload);
             return true;
         case frame::Refused:
             try {
@@ -143,6 +147,20 @@ bool TNorviControl::RemoveEnrollment(qint32 machineNumber, qint32 enrollNumber,
     impl_->sendPendingEnable();
     return impl_->call(CmdRemove, machineNumber,
                        encodeRemove({enrollNumber, enrollMachineNumber, backupNumber}));
+}
+
+bool TNorviControl::GetTerminalInfo(qint32 machineNumber, TerminalInfo& info) {
+    impl_->sendPendingEnable();
+    ByteVector answer;
+    if (!impl_->call(CmdInfo, machineNumber, {}, &answer))
+        return false;
+    try {
+        info = decodeInfo(answer);
+    } catch (const DeviceError&) {
+        impl_->lastError = ErrProtocol;
+        return false;
+    }
+    return true;
 }
 
 bool TNorviControl::ReadLastError(qint32& errorCode) {

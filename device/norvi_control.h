@@ -4,6 +4,7 @@
 // (docs/protocol.md, "Control family"). One object serves one terminal link at a time and may be
 // used from any one thread at a time.
 
+#include "terminal_info.h"
 #include "transport.h"
 
 #include <QString>
@@ -40,6 +41,10 @@ public:
     // Removes one credential of a user; the user and its other credentials stay.
     bool RemoveEnrollment(qint32 machineNumber, qint32 enrollNumber, qint32 enrollMachineNumber,
                           qint32 backupNumber);
+
+    // The terminal's identity, contents and clock; false when it refused or its answer is not
+    // an information answer (ReadLastError says which), info then unchanged.
+    bool GetTerminalInfo(qint32 machineNumber, TerminalInfo& info);
 
     // The code of the last failure (ControlError), 0 when the last call succeeded.
     bool ReadLastError(qint32& errorCode);

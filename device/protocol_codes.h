@@ -9,7 +9,7 @@
 
 namespace frame {
 
-// Frame commands. 0x01-0x21: SDK family; 0xC1-0xC5: control family.
+// Frame commands. 0x01-0x21: SDK family; 0xC1-0xC6: control family.
 enum Command : std::uint8_t {
     Login = 0x01, // log-in: device number in the frame, password in the payload
     GetDeviceData = 0x10,
@@ -34,13 +34,20 @@ namespace device_data {
 enum Code : int {
     BellTable = 2,   // the 24 bells; selected by BellTableSelector
     Clock = 10,      // six clock bytes
-    Records = 13,    // get: attendance records between two dates; set: clear them all
+    Records = 13,    // records: by dates, the whole log or after a position (the selector)
     Users = 14,      // get: list one or all users; set: delete one or all
     CommStatus = 16, // busy (1) or idle (0)
+    Info = 20,       // get: the terminal's identity, contents and clock (TerminalInfo)
 };
-// The first byte of extraProperty for Records: the whole log whatever the dates (get), only its
-// first N records (set, N in extraData).
+// The selector of Records: extraProperty is these two bytes, the second always 0; any other
+// extraProperty is refused.
+// By dates: get the records of the days in extraData; set: clear every record.
+constexpr int ByDates = 0;
+// The whole log: get every record whatever its date; set: clear its first N (value N).
 constexpr int WholeLog = 1;
+// By position: get the records after the position in extraData, each with its position; set:
+// clear every record up to that position. extraData is the position as 8 bytes (u64).
+constexpr int ByPosition = 2;
 } // namespace device_data
 
 // Codes of GetUserData / SetUserData (SDK family).
@@ -76,6 +83,7 @@ enum Command : std::uint8_t {
     CmdWrite = 0xC3,      // payload: WriteRequest
     CmdRemove = 0xC4,     // payload: RemoveRequest
     CmdUnlink = 0xC5,     // polite end of the link; empty payload
+    CmdInfo = 0xC6,       // the terminal's identity, contents and clock; empty payload
 };
 
 // SetDeviceEnabled flags.

@@ -128,6 +128,15 @@ bool TDeviceConnection::SetUserData(int code, ByteVector& extraProperty, IUserEx
                        answer);
 }
 
+bool TDeviceConnection::GetTerminalInfo(IDevice& device, TerminalInfo& info) {
+    ByteVector extraProperty;
+    ByteVector answer;
+    if (!GetDeviceData(device_data::Info, extraProperty, device, answer))
+        return false;
+    info = wire::decodeTerminalInfo(answer);
+    return true;
+}
+
 void TDeviceConnection::setProgressHandler(std::function<void(qint64, qint64)> handler) {
     impl_->progress = std::move(handler);
     if (impl_->link)

@@ -5,6 +5,7 @@
 
 #include "byte_vector.h"
 #include "device_error.h"
+#include "terminal_info.h"
 #include "transport.h"
 
 #include <QDateTime>
@@ -104,6 +105,11 @@ public:
     // User data: extraData is neither sent nor changed (no user-data code reads it).
     bool GetUserData(int code, ByteVector& extraProperty, IUserExt& user, ByteVector& extraData);
     bool SetUserData(int code, ByteVector& extraProperty, IUserExt& user, ByteVector& extraData);
+
+    // The terminal's identity, contents and clock (device-data code Info); false when the
+    // terminal refused. The answer is checked whole before info changes; one that is not an
+    // information answer throws DeviceError(DataFormat).
+    bool GetTerminalInfo(IDevice& device, TerminalInfo& info);
 
     // Called while a long answer (records, users) arrives: bytes received so far, total.
     void setProgressHandler(std::function<void(qint64, qint64)> handler);

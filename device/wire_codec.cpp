@@ -348,14 +348,8 @@ private:
 // Record head: time delta, state code (7 = written apart) and "same terminal as before".
 constexpr int StateEscape = 7;
 
-void writeRecord(Writer& w, const WireRecord& rec, std::int64_t previousSeconds,
-                 int previousTerminal) {
-    const std::uint64_t delta = static_cast<std::uint64_t>(rec.seconds - previousSeconds);
-    const bool stateInline = rec.stateCode >= 0 && rec.stateCode < StateEscape;
-    const bool sameTerminal = rec.terminalNumber == previousTerminal;
-    w.varint((delta << 4) |
-             (static_cast<std::uint64_t>(stateInline ? rec.stateCode : StateEscape) << 1) |
-             (sameTerminal ? 1u : 0u));
+// The record after its head: state and terminal where the head says so, the enroll number.
+void writeRecordBody(Writer& w, const WireRecord& rec, bool stateInline, bool sameTerminal) {
     if (!stateInline)
         w.svarint(rec.stateCode);
     if (!sameTerminal)
@@ -369,6 +363,41 @@ void writeRecord(Writer& w, const WireRecord& rec, std::int64_t previousSeconds,
         for (char c : utf8)
             w.u8(static_cast<std::uint8_t>(c));
     }
+}
+
+// The low bits of a head: state (or the escape) and "same terminal".
+std::uint64_t headBits(const WireRecord& rec, int previousTerminal, bool& stateInline,
+                       bool& sameTerminal) {
+    stateInline = rec.stateCode >= 0 && rec.stateCode < StateEscape;
+    sameTerminal = rec.terminalNumber == previousTerminal;
+    return (static_cast<std::uint64_t>(stateInline ? rec.stateCode : StateEscape) << 1) |
+           (sameTerminal ? 1u : 0u);
+}
+
+void writeRecord(Writer& w, const WireRecord& rec, std::int64_t previousSeconds,
+                 int previousTerminal) {
+    const std::uint64_t delta = static_cast<std::uint64_t>(rec.seconds - previousSeconds);
+    bool stateInline = false;
+    bool sameTerminal = false;
+    const std::uint64_t bits = headBits(rec, previousTerminal, stateInline, sameTerminal);
+    w.varint((delta << 4) | bits);
+    writeRecordBody(w, rec, stateInline, sameTerminal);
+}
+
+// In an answer by position the time may go back (a record made after the clock was put back),
+// so the step is signed (zig-zag); bit 4 says that positions were skipped before the record.
+void writePositionedRecord(Writer& w, const WireRecord& rec, std::int64_t previousSeconds,
+                           int previousTerminal, std::uint64_t skipped) {
+    const std::int64_t delta = rec.seconds - previousSeconds;
+    const std::uint64_t zigzag =
+        (static_cast<std::uint64_t>(delta) << 1) ^ static_cast<std::uint64_t>(delta >> 63);
+    bool stateInline = false;
+    bool sameTerminal = false;
+    const std::uint64_t bits = headBits(rec, previousTerminal, stateInline, sameTerminal);
+    w.varint((zigzag << 5) | (skipped > 0 ? 0x10u : 0u) | bits);
+    if (skipped > 0)
+        w.varint(skipped);
+    writeRecordBody(w, rec, stateInline, sameTerminal);
 }
 
 } // namespace
@@ -418,11 +447,22 @@ bool RecordView::samePunch(const RecordView& other) const {
            std::equal(enrollText, enrollText + enrollTextSize, other.enrollText);
 }
 
-RecordReader::RecordReader(const ByteVector& payload) : r_(payload) {
+RecordReader::RecordReader(const ByteVector& payload, Layout layout)
+    : r_(payload), layout_(layout) {
+    if (layout_ == Layout::Positioned) {
+        nextPosition_ = r_.varint();
+        if (nextPosition_ > MaxPosition + 1)
+            Reader::fail("position out of range");
+    }
     count_ = r_.varint();
     if (count_ == 0) {
         r_.expectEnd();
         return;
+    }
+    if (layout_ == Layout::Positioned) {
+        position_ = r_.varint();
+        if (position_ == 0 || position_ >= nextPosition_)
+            Reader::fail("position out of range");
     }
     seconds_ = r_.svarint();
     // Every record takes at least two bytes (head and enroll number).
@@ -435,12 +475,35 @@ bool RecordReader::next(RecordView& rec) {
         r_.expectEnd();
         return false;
     }
+    const bool first = read_ == 0;
     ++read_;
     const std::uint64_t head = r_.varint();
-    const std::uint64_t delta = head >> 4;
-    if (delta > static_cast<std::uint64_t>(2 * MaxWallSeconds))
-        Reader::fail("time step out of range");
-    seconds_ += static_cast<std::int64_t>(delta);
+    if (layout_ == Layout::Positioned) {
+        const std::uint64_t zigzag = head >> 5;
+        const std::int64_t delta =
+            static_cast<std::int64_t>(zigzag >> 1) ^ -static_cast<std::int64_t>(zigzag & 1);
+        if (delta > 2 * MaxWallSeconds || delta < -2 * MaxWallSeconds)
+            Reader::fail("time step out of range");
+        seconds_ += delta;
+        if (!first) {
+            const std::uint64_t skipped = (head & 0x10) ? r_.varint() : 0;
+            if (skipped > MaxPosition)
+                Reader::fail("position out of range");
+            position_ += 1 + skipped;
+        } else if (head & 0x10) {
+            Reader::fail("skip before the first record");
+        }
+        // Positions grow and stay below the next one the terminal gives out.
+        if (position_ >= nextPosition_)
+            Reader::fail("position out of range");
+        rec.position = position_;
+    } else {
+        const std::uint64_t delta = head >> 4;
+        if (delta > static_cast<std::uint64_t>(2 * MaxWallSeconds))
+            Reader::fail("time step out of range");
+        seconds_ += static_cast<std::int64_t>(delta);
+        rec.position = 0;
+    }
     if (seconds_ < -MaxWallSeconds || seconds_ > MaxWallSeconds)
         Reader::fail("date out of range");
     rec.seconds = seconds_;
@@ -481,6 +544,137 @@ std::vector<IRecordExt> decodeRecords(const ByteVector& payload) {
         records.push_back(std::move(rec));
     }
     return records;
+}
+
+ByteVector positionBytes(std::uint64_t position) {
+    ByteVector out(8);
+    for (int i = 0; i < 8; ++i)
+        out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(position >> (8 * i));
+    return out;
+}
+
+bool positionFromBytes(const ByteVector& bytes, std::uint64_t& position) {
+    if (bytes.size() != 8)
+        return false;
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | bytes[static_cast<std::size_t>(i)];
+    if (v > MaxPosition)
+        return false;
+    position = v;
+    return true;
+}
+
+ByteVector encodePositionedRecords(const WireRecord* records, std::size_t count,
+                                   std::uint64_t nextPosition) {
+    ByteVector out;
+    out.reserve(24 + count * 5);
+    Writer w(out);
+    w.varint(nextPosition);
+    w.varint(count);
+    if (count == 0)
+        return out;
+    std::int64_t previous = records[0].seconds;
+    int previousTerminal = 1;
+    std::uint64_t position = records[0].position;
+    w.varint(position);
+    w.svarint(previous);
+    for (std::size_t i = 0; i < count; ++i) {
+        const WireRecord& rec = records[i];
+        const std::uint64_t skipped = i == 0 ? 0 : rec.position - position - 1;
+        writePositionedRecord(w, rec, previous, previousTerminal, skipped);
+        previous = rec.seconds;
+        previousTerminal = rec.terminalNumber;
+        position = rec.position;
+    }
+    return out;
+}
+
+namespace {
+
+// What no terminal holds: a count or capacity beyond it is not believed.
+constexpr std::int64_t MaxContentCount = 1'000'000'000;
+constexpr int MaxInfoText = 64;
+const std::int64_t Unknown = -1;
+
+bool serialCharacter(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '.' ||
+           u == '_' || u == '/' || u == '-';
+}
+
+void writeText(Writer& w, const std::optional<QString>& text) {
+    w.text(text.value_or(QString()));
+}
+
+// A text field as it may be believed: not empty, at most MaxInfoText bytes, no control
+// character (and for a serial only the characters serials are made of).
+std::optional<QString> readInfoText(Reader& r, bool serial) {
+    const ByteVector bytes = r.bytes();
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(MaxInfoText))
+        return std::nullopt;
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()),
+                                           static_cast<qsizetype>(bytes.size()));
+    for (const QChar c : text) {
+        const bool bad = serial ? !serialCharacter(c)
+                                : c.category() == QChar::Other_Control ||
+                                      c.category() == QChar::Other_Format ||
+                                      c == QChar::ReplacementCharacter;
+        if (bad)
+            return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<qint64> readCount(Reader& r, std::int64_t least) {
+    const std::int64_t v = r.svarint();
+    if (v < least || v > MaxContentCount)
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+ByteVector encodeTerminalInfo(const TerminalInfo& info) {
+    ByteVector out;
+    Writer w(out);
+    writeText(w, info.serial);
+    writeText(w, info.model);
+    writeText(w, info.firmware);
+    w.bytes(info.clock ? clockBytes(*info.clock) : ByteVector());
+    for (const TerminalInfo::Usage* u :
+         {&info.users, &info.fingerprints, &info.cards, &info.passwords, &info.records}) {
+        w.svarint(u->count.value_or(Unknown));
+        w.svarint(u->capacity.value_or(Unknown));
+    }
+    w.svarint(info.lastPosition.value_or(Unknown));
+    return out;
+}
+
+TerminalInfo decodeTerminalInfo(const ByteVector& payload) {
+    if (payload.size() > MaxInfoAnswer)
+        Reader::fail("information answer too long");
+    Reader r(payload);
+    TerminalInfo info;
+    info.serial = readInfoText(r, true);
+    info.model = readInfoText(r, false);
+    info.firmware = readInfoText(r, false);
+    QDateTime clock;
+    if (clockFromBytes(r.bytes(), clock))
+        info.clock = clock;
+    for (TerminalInfo::Usage* u :
+         {&info.users, &info.fingerprints, &info.cards, &info.passwords, &info.records}) {
+        u->count = readCount(r, 0);
+        u->capacity = readCount(r, 1);
+        // A terminal cannot hold more than it can hold: the capacity is the wrong one.
+        if (u->count && u->capacity && *u->count > *u->capacity)
+            u->capacity.reset();
+    }
+    const std::int64_t last = r.svarint();
+    if (last >= 0 && static_cast<std::uint64_t>(last) <= MaxPosition)
+        info.lastPosition = last;
+    r.expectEnd();
+    return info;
 }
 
 bool valueFromBytes(const ByteVector& bytes, std::int32_t& value) {

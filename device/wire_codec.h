@@ -6,6 +6,7 @@
 #include "byte_vector.h"
 #include "device_error.h"
 #include "sdk.h"
+#include "terminal_info.h"
 
 #include <QDateTime>
 #include <QString>
@@ -103,15 +104,32 @@ struct WireRecord {
     QString enrollNumber;
     int terminalNumber = 1;
     int stateCode = 0;
+    // Where it stands in the terminal's log: numbers that only grow, kept across clears.
+    std::uint64_t position = 0;
 };
 // Records sorted by time (sorted here first when they are not), delta-encoded.
 ByteVector encodeRecords(const std::vector<WireRecord>& records);
 std::vector<IRecordExt> decodeRecords(const ByteVector& payload);
 
+// The highest position a record may have: far beyond any terminal's life, small enough for
+// every number type on either side.
+constexpr std::uint64_t MaxPosition = std::uint64_t(1) << 53;
+// A position as extraData of the position selector carries it: 8 bytes, little-endian.
+ByteVector positionBytes(std::uint64_t position);
+// false for another length or a position above MaxPosition.
+bool positionFromBytes(const ByteVector& bytes, std::uint64_t& position);
+// Records in the order of their positions (increasing), each with its position, after the
+// number the terminal's next record will get: the answer of a read by position.
+ByteVector encodePositionedRecords(const WireRecord* records, std::size_t count,
+                                   std::uint64_t nextPosition);
+
 // One record of an answer, read in place: a log of a million records is walked without an
 // object, a string or a date per record. The text of an enroll number points into the answer.
 struct RecordView {
-    std::int64_t seconds = 0; // wallSeconds of the record time, never decreasing in an answer
+    // wallSeconds of the record time; never decreasing in an answer by dates, in any order in
+    // one by position
+    std::int64_t seconds = 0;
+    std::uint64_t position = 0; // in an answer by position; 0 otherwise
     int terminalNumber = 1;
     int stateCode = 0;
     bool numericEnroll = true;
@@ -127,21 +145,37 @@ struct RecordView {
 // Walks a record answer with the checks of decodeRecords; the answer must outlive the reader.
 class RecordReader {
 public:
+    // ByTime: the answer of a read by dates or of the whole log; Positioned: of a read by
+    // position (encodePositionedRecords).
+    enum class Layout { ByTime, Positioned };
     // Reads the count; throws DeviceError(DataFormat) when it cannot be right.
-    explicit RecordReader(const ByteVector& payload);
+    explicit RecordReader(const ByteVector& payload, Layout layout = Layout::ByTime);
     std::uint64_t count() const { return count_; }
+    // Positioned: the position the terminal's next record will get.
+    std::uint64_t nextPosition() const { return nextPosition_; }
     // The next record; false after the last one, once every byte of the answer was read.
     bool next(RecordView& record);
 
 private:
     Reader r_;
+    Layout layout_;
     std::uint64_t count_ = 0;
     std::uint64_t read_ = 0;
     std::int64_t seconds_ = 0;
     int terminal_ = 1;
+    std::uint64_t nextPosition_ = 0;
+    std::uint64_t position_ = 0;
 };
 
 // 32-bit little-endian whole number as ValueToBytes makes it; false for another length.
 bool valueFromBytes(const ByteVector& bytes, std::int32_t& value);
+
+// The answer of the terminal-information request (device-data code Info, and the control
+// family's CmdInfo). The decoder throws DeviceError(DataFormat) on bytes that are not such an
+// answer (cut, trailing bytes, longer than MaxInfoAnswer) and leaves unknown every field whose
+// value cannot be right.
+constexpr std::size_t MaxInfoAnswer = 4096;
+ByteVector encodeTerminalInfo(const TerminalInfo& info);
+TerminalInfo decodeTerminalInfo(const ByteVector& payload);
 
 } // namespace wire

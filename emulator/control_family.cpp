@@ -34,6 +34,8 @@ QString operationName(const frame::Frame& request) {
         return withNumber("remove", 8);
     case CmdUnlink:
         return QStringLiteral("unlink");
+    case CmdInfo:
+        return QStringLiteral("info");
     default:
         return QStringLiteral("command_%1").arg(request.command);
     }
@@ -54,8 +56,9 @@ private:
 
 } // namespace
 
-ControlFamily::ControlFamily(const QString& statePath, const FaultPlan& faults)
-    : path_(statePath), faults_(faults) {}
+ControlFamily::ControlFamily(const QString& statePath, const FaultPlan& faults,
+                             const QString& serial)
+    : path_(statePath), faults_(faults), serial_(serial) {}
 
 bool ControlFamily::load() {
     QFile file(path_);
@@ -69,7 +72,10 @@ bool ControlFamily::load() {
         error_ = QStringLiteral("%1: %2").arg(path_, parseError.errorString());
         return false;
     }
-    terminal_ = std::make_unique<ControlTerminal>(doc.object());
+    EmulatedIdentity identity = EmulatedIdentity::fromState(doc.object(), path_);
+    if (!serial_.isEmpty())
+        identity.serial = serial_;
+    terminal_ = std::make_unique<ControlTerminal>(doc.object(), identity);
     return true;
 }
 

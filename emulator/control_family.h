@@ -10,7 +10,9 @@
 
 class ControlFamily : public TerminalFamily {
 public:
-    ControlFamily(const QString& statePath, const FaultPlan& faults);
+    // serial: the terminal's serial number instead of the state file's (empty: the file's).
+    ControlFamily(const QString& statePath, const FaultPlan& faults,
+                  const QString& serial = QString());
     // false with errorText() when the state file cannot be read.
     bool load();
     QString errorText() const { return error_; }
@@ -18,7 +20,7 @@ public:
     std::unique_ptr<LinkSession> newSession() override;
 
     // The answer to one request, named for the fault plan ("link", "set_enabled:0",
-    // "write:11", "remove:15", "unlink").
+    // "write:11", "remove:15", "unlink", "info").
     Reply answer(const frame::Frame& request);
     // The link of a session ended.
     void linkClosed();
@@ -28,6 +30,7 @@ private:
 
     QString path_;
     FaultPlan faults_;
+    QString serial_;
     std::unique_ptr<ControlTerminal> terminal_;
     QString error_;
 };

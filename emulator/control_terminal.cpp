@@ -21,7 +21,8 @@ qint32 numberOf(const QJsonValue& value, qint32 fallback) {
 
 } // namespace
 
-ControlTerminal::ControlTerminal(const QJsonObject& state) : state_(state) {
+ControlTerminal::ControlTerminal(const QJsonObject& state, const EmulatedIdentity& identity)
+    : state_(state), identity_(identity) {
     deviceNumber_ = numberOf(state.value(QLatin1String("device_number")), 1);
     password_ = numberOf(state.value(QLatin1String("password")), 0);
     writeMode_ = state.value(QLatin1String("write_mode")).toBool(false);
@@ -49,11 +50,21 @@ frame::Frame ControlTerminal::reply(const frame::Frame& request, std::uint8_t st
 }
 
 frame::Frame ControlTerminal::answer(const frame::Frame& request) {
-    const bool known = request.command >= CmdLink && request.command <= CmdUnlink;
+    const bool known = request.command >= CmdLink && request.command <= CmdInfo;
     if (!known)
         return reply(request, frame::UnknownCommand);
     if (!loggedIn_ && request.command != CmdLink)
         return reply(request, frame::NotLoggedIn);
+    if (request.command == CmdInfo) {
+        // Its payload is empty, as unlink's.
+        if (!request.payload.empty())
+            return reply(request, frame::BadRequest);
+        if (static_cast<qint32>(request.device) != deviceNumber_)
+            return reply(request, frame::Refused, ErrWrongMachine);
+        frame::Frame f = reply(request, frame::Ok);
+        f.payload = encodeInfo(info());
+        return f;
+    }
     try {
         const qint32 code = handle(request);
         return reply(request, code == ErrNone ? frame::Ok : frame::Refused, code);
@@ -131,6 +142,22 @@ qint32 ControlTerminal::handle(const frame::Frame& request) {
         credentials_.erase(user);
     changed_ = true;
     return ErrNone;
+}
+
+TerminalInfo ControlTerminal::info() const {
+    TerminalInfo info = identity_.info();
+    info.fingerprints.capacity.reset();
+    info.records.capacity.reset();
+    info.users.count = static_cast<qint64>(userList_.size());
+    qint64 cards = 0;
+    qint64 passwords = 0;
+    for (const auto& [enrollNumber, values] : credentials_) {
+        cards += static_cast<qint64>(values.count(BackupCard));
+        passwords += static_cast<qint64>(values.count(BackupPassword));
+    }
+    info.cards.count = cards;
+    info.passwords.count = passwords;
+    return info;
 }
 
 void ControlTerminal::linkClosed() {

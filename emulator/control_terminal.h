@@ -3,6 +3,7 @@
 // (backup number 11) and password values (15) kept per enrollment number. Answers one decoded
 // request frame at a time; serving and fault injection are the emulator's.
 
+#include "emulated_identity.h"
 #include "frame.h"
 
 #include <QJsonArray>
@@ -14,8 +15,9 @@
 class ControlTerminal {
 public:
     // The state file's object: "device_number", "password", "users", "credentials",
-    // "write_mode". Other keys are kept as they are.
-    explicit ControlTerminal(const QJsonObject& state);
+    // "write_mode". Other keys are kept as they are. identity: what its information answer
+    // tells besides the counts.
+    ControlTerminal(const QJsonObject& state, const EmulatedIdentity& identity);
 
     // The answer to one request; the answer carries the request's command, device and sequence.
     frame::Frame answer(const frame::Frame& request);
@@ -31,8 +33,12 @@ public:
 private:
     frame::Frame reply(const frame::Frame& request, std::uint8_t status, qint32 code = 0) const;
     qint32 handle(const frame::Frame& request);
+    // The information answer: users, cards and passwords with their capacities; this family
+    // keeps no fingerprints, records or clock, so those are unknown.
+    TerminalInfo info() const;
 
     QJsonObject state_;
+    EmulatedIdentity identity_;
     qint32 deviceNumber_ = 1;
     qint32 password_ = 0;
     QSet<qint32> users_;  // enrollment numbers listed in "users"

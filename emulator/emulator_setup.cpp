@@ -43,6 +43,11 @@ bool EmulatorSetup::prepare(const QStringList& arguments, QString& error) {
     const QCommandLineOption delayOption(QStringLiteral("delay"),
                                          QStringLiteral("Wait MS before every answer."),
                                          QStringLiteral("MS"));
+    const QCommandLineOption serialOption(
+        QStringLiteral("serial"),
+        QStringLiteral("The terminal's serial number (default: the state file's \"serial\", "
+                       "else one made from the state file's path)."),
+        QStringLiteral("TEXT"));
     const QCommandLineOption stallOption(
         QStringLiteral("stall-timeout"),
         QStringLiteral("Drop a peer that leaves a request unfinished for MS (default %1).")
@@ -50,7 +55,7 @@ bool EmulatorSetup::prepare(const QStringList& arguments, QString& error) {
         QStringLiteral("MS"));
     parser.addOptions({stateOption, listenOption, ptyOption, familyOption, generateOption,
                        refuseOption, silentOption, malformedOption, closeAfterOption, closeOnOption,
-                       delayOption, stallOption});
+                       delayOption, serialOption, stallOption});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return false;
@@ -68,10 +73,13 @@ bool EmulatorSetup::prepare(const QStringList& arguments, QString& error) {
     listen = parser.value(listenOption);
     pty = parser.value(ptyOption);
     family = parser.value(familyOption);
+    serial = parser.value(serialOption);
     if (!state.load(statePath)) {
         error = state.errorText();
         return false;
     }
+    if (!serial.isEmpty())
+        state.identity.serial = serial;
     if (parser.isSet(generateOption)) {
         bool ok = false;
         const int n = parser.value(generateOption).toInt(&ok);
@@ -110,7 +118,7 @@ bool EmulatorSetup::prepare(const QStringList& arguments, QString& error) {
         return true;
     }
     if (family == QLatin1String("control")) {
-        auto control = std::make_unique<ControlFamily>(statePath, faults);
+        auto control = std::make_unique<ControlFamily>(statePath, faults, serial);
         if (!control->load()) {
             error = control->errorText();
             return false;

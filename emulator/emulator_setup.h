@@ -15,6 +15,7 @@ struct EmulatorSetup {
     QString listen = QStringLiteral("127.0.0.1:0");
     QString pty;
     QString family = QStringLiteral("sdk");
+    QString serial; // --serial: the serial number instead of the state file's
     int stallTimeoutMs = DefaultStallTimeoutMs;
     TerminalState state;
     FaultPlan faults;

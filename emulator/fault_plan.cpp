@@ -30,6 +30,9 @@ void FaultPlan::readJson(const QJsonObject& faults) {
     trickle += names(faults.value(QStringLiteral("trickle")));
     if (faults.contains(QStringLiteral("trickle_ms")))
         trickleMs = faults.value(QStringLiteral("trickle_ms")).toInt();
+    if (faults.contains(QStringLiteral("clock_answer")))
+        clockAnswer =
+            QByteArray::fromHex(faults.value(QStringLiteral("clock_answer")).toString().toLatin1());
 }
 
 bool FaultPlan::namesOperations() const {

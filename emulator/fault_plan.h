@@ -15,6 +15,9 @@ struct FaultPlan {
     bool everyDate = false;      // the records read answers every record, whatever the dates
     QStringList trickle;         // operations whose answer is sent one byte at a time
     int trickleMs = 100;         // the wait before each byte of such an answer
+    // The clock read answers these bytes instead of the clock (a terminal with a broken clock:
+    // a wrong length, month 13, hour 25); empty: the clock.
+    QByteArray clockAnswer;
 
     void readJson(const QJsonObject& faults);
     // Whether any fault is tied to an operation, so that answers must be named at all: naming

@@ -205,7 +205,9 @@ SdkFamily::Outcome SdkFamily::deviceData(bool get, const wire::DeviceRequest& q)
         return saved(ok);
     case device_data::Clock: {
         if (get) {
-            ok.payload = wire::clockBytes(state_.now());
+            ok.payload = faults_.clockAnswer.isEmpty()
+                             ? wire::clockBytes(state_.now())
+                             : ByteVector(faults_.clockAnswer.begin(), faults_.clockAnswer.end());
             return ok;
         }
         QDateTime time;
@@ -215,60 +217,13 @@ SdkFamily::Outcome SdkFamily::deviceData(bool get, const wire::DeviceRequest& q)
         state_.clockFromHost = false;
         return saved(ok);
     }
-    case device_data::Records: {
-        // extraProperty 01: the whole log (read), the first N records of it (clear).
-        const bool wholeLog =
-            !q.extraProperty.empty() && q.extraProperty[0] == device_data::WholeLog;
-        if (!get) {
-            if (!wholeLog) {
-                state_.clearRecords();
-            } else {
-                std::int32_t checked = -1;
-                if (!wire::valueFromBytes(q.extraData, checked) || checked < 0 ||
-                    static_cast<std::size_t>(checked) > state_.records.size())
-                    return refused;
-                state_.removeFirstRecords(static_cast<std::size_t>(checked));
-            }
-            recordAnswer_.reset();
-            return saved(ok);
-        }
-        const ByteVector& d = q.extraData;
-        if (d.size() != 6)
+    case device_data::Records:
+        return records(get, q);
+    case device_data::Info:
+        if (!get)
             return refused;
-        const QDate from(2000 + d[0], d[1], d[2]);
-        const QDate to(2000 + d[3], d[4], d[5]);
-        if (!wholeLog && (!from.isValid() || !to.isValid()))
-            return refused;
-        const std::int64_t first = wire::wallSeconds(QDateTime(from, QTime(0, 0)));
-        const std::int64_t last = wire::wallSeconds(QDateTime(to, QTime(0, 0))) + 86399;
-        const auto& all = state_.records;
-        // A terminal that ignores the dates asked for (a hostile or broken one) answers them all.
-        const auto begin = faults_.everyDate || wholeLog
-                               ? all.begin()
-                               : std::lower_bound(all.begin(), all.end(), first,
-                                                  [](const wire::WireRecord& r, std::int64_t s) {
-                                                      return r.seconds < s;
-                                                  });
-        const auto end = faults_.everyDate || wholeLog
-                             ? all.end()
-                             : std::upper_bound(begin, all.end(), last,
-                                                [](std::int64_t s, const wire::WireRecord& r) {
-                                                    return s < r.seconds;
-                                                });
-        const auto b = static_cast<std::size_t>(begin - all.begin());
-        const auto e = static_cast<std::size_t>(end - all.begin());
-        if (!recordAnswer_ || recordAnswer_->begin != b || recordAnswer_->end != e) {
-            recordAnswer_.reset();
-            recordAnswer_.emplace(RecordAnswer{
-                b, e,
-                KeptAnswer(b == 0 && e == all.size()
-                               ? wire::encodeRecords(all)
-                               : wire::encodeRecords(std::vector<wire::WireRecord>(begin, end)),
-                           FramedLink::ChunkPiece)});
-        }
-        ok.kept = &recordAnswer_->framed;
+        ok.payload = wire::encodeTerminalInfo(state_.info());
         return ok;
-    }
     case device_data::Users: { // list all or one; delete one or all
         if (get) {
             const QString which = textOf(q.extraProperty);
@@ -305,6 +260,103 @@ SdkFamily::Outcome SdkFamily::deviceData(bool get, const wire::DeviceRequest& q)
     default:
         return refused;
     }
+}
+
+SdkFamily::Outcome SdkFamily::records(bool get, const wire::DeviceRequest& q) {
+    const Outcome ok{frame::Ok, {}};
+    const Outcome refused{};
+    // The selector is two bytes, the second 0; anything else is no request a terminal knows.
+    if (q.extraProperty.size() != 2 || q.extraProperty[1] != 0)
+        return refused;
+    const int selector = q.extraProperty[0];
+    std::uint64_t position = 0;
+    if (selector == device_data::ByPosition && !wire::positionFromBytes(q.extraData, position))
+        return refused;
+    if (!get) {
+        switch (selector) {
+        case device_data::ByDates: // extraData not read
+            state_.clearRecords();
+            break;
+        case device_data::WholeLog: {
+            std::int32_t count = -1;
+            if (!wire::valueFromBytes(q.extraData, count) || count < 0 ||
+                static_cast<std::size_t>(count) > state_.records.size())
+                return refused;
+            if (count == 0)
+                return ok;
+            state_.removeFirstRecords(static_cast<std::size_t>(count));
+            break;
+        }
+        case device_data::ByPosition:
+            // A record the terminal never made cannot have been read.
+            if (position >= state_.nextPosition)
+                return refused;
+            state_.removeThroughPosition(position);
+            break;
+        default:
+            return refused;
+        }
+        recordAnswer_.reset();
+        return saved(ok);
+    }
+    if (selector == device_data::ByPosition) {
+        const auto& log = state_.records;
+        const auto begin = std::upper_bound(
+            log.begin(), log.end(), position,
+            [](std::uint64_t p, const wire::WireRecord& r) { return p < r.position; });
+        const auto b = static_cast<std::size_t>(begin - log.begin());
+        return keptRecords(selector, b, log.size(), [&] {
+            return wire::encodePositionedRecords(log.data() + b, log.size() - b,
+                                                 state_.nextPosition);
+        });
+    }
+    const auto& all = state_.recordsByTime();
+    auto begin = all.begin();
+    auto end = all.end();
+    // A terminal that ignores the dates asked for (a hostile or broken one) answers them all;
+    // the whole log does not read extraData.
+    if (selector == device_data::ByDates) {
+        const ByteVector& d = q.extraData;
+        if (d.size() != 6)
+            return refused;
+        const QDate from(2000 + d[0], d[1], d[2]);
+        const QDate to(2000 + d[3], d[4], d[5]);
+        if (!from.isValid() || !to.isValid())
+            return refused;
+        if (!faults_.everyDate) {
+            const std::int64_t first = wire::wallSeconds(QDateTime(from, QTime(0, 0)));
+            const std::int64_t last = wire::wallSeconds(QDateTime(to, QTime(0, 0))) + 86399;
+            begin = std::lower_bound(
+                all.begin(), all.end(), first,
+                [](const wire::WireRecord& r, std::int64_t s) { return r.seconds < s; });
+            end = std::upper_bound(
+                begin, all.end(), last,
+                [](std::int64_t s, const wire::WireRecord& r) { return s < r.seconds; });
+        }
+    } else if (selector != device_data::WholeLog) {
+        return refused;
+    }
+    // A start day after the end day gives an empty list (end is never before begin).
+    const auto b = static_cast<std::size_t>(begin - all.begin());
+    const auto e = static_cast<std::size_t>(end - all.begin());
+    return keptRecords(device_data::ByDates, b, e, [&] {
+        return b == 0 && e == all.size()
+                   ? wire::encodeRecords(all)
+                   : wire::encodeRecords(std::vector<wire::WireRecord>(begin, end));
+    });
+}
+
+SdkFamily::Outcome SdkFamily::keptRecords(int layout, std::size_t begin, std::size_t end,
+                                          const std::function<ByteVector()>& encode) {
+    if (!recordAnswer_ || recordAnswer_->layout != layout || recordAnswer_->begin != begin ||
+        recordAnswer_->end != end) {
+        recordAnswer_.reset();
+        recordAnswer_.emplace(
+            RecordAnswer{layout, begin, end, KeptAnswer(encode(), FramedLink::ChunkPiece)});
+    }
+    Outcome ok{frame::Ok, {}};
+    ok.kept = &recordAnswer_->framed;
+    return ok;
 }
 
 SdkFamily::Outcome SdkFamily::userData(bool get, const wire::UserRequest& q) {

@@ -8,6 +8,7 @@
 #include "link_server.h"
 #include "terminal_state.h"
 
+#include <functional>
 #include <optional>
 
 class SdkFamily : public TerminalFamily {
@@ -28,6 +29,13 @@ private:
         KeptAnswer* kept = nullptr;
     };
     Outcome deviceData(bool get, const wire::DeviceRequest& q);
+    // Device-data code Records: read or clear by dates, the whole log or by position.
+    Outcome records(bool get, const wire::DeviceRequest& q);
+    // The record answer kept for these records (layout: the selector whose answer form it
+    // has; begin and end index the records in that form's order), made by encode when it
+    // is not the one kept already.
+    Outcome keptRecords(int layout, std::size_t begin, std::size_t end,
+                        const std::function<ByteVector()>& encode);
     Outcome userData(bool get, const wire::UserRequest& q);
     Outcome enrollAction(int action, const IUserExt& user);
     // Puts the change into the journal (a user changed in place is named, with the field that
@@ -40,6 +48,7 @@ private:
     // The last record answer, as a terminal keeps its log ready to send; dropped when the
     // records change.
     struct RecordAnswer {
+        int layout = 0;
         std::size_t begin = 0;
         std::size_t end = 0;
         KeptAnswer framed;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <tuple>
@@ -21,6 +22,49 @@ const QString TimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 QDateTime parseTime(const QJsonValue& v) {
     return QDateTime::fromString(v.toString(), TimeFormat);
+}
+
+// A record's time "yyyy-MM-dd HH:mm:ss" as wall-clock seconds, read by hand: a log of a million
+// records is read in seconds, where a date object per record took minutes.
+std::optional<std::int64_t> recordSeconds(const QJsonValue& v) {
+    const QString text = v.toString();
+    if (text.size() != 19)
+        return std::nullopt;
+    int fields[6] = {};
+    const int starts[6] = {0, 5, 8, 11, 14, 17};
+    const int widths[6] = {4, 2, 2, 2, 2, 2};
+    for (int f = 0; f < 6; ++f) {
+        for (int i = 0; i < widths[f]; ++i) {
+            const QChar c = text.at(starts[f] + i);
+            if (!c.isDigit())
+                return std::nullopt;
+            fields[f] = fields[f] * 10 + c.digitValue();
+        }
+    }
+    const QDate date(fields[0], fields[1], fields[2]);
+    if (!date.isValid() || fields[3] > 23 || fields[4] > 59 || fields[5] > 59 ||
+        text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-') ||
+        text.at(10) != QLatin1Char(' ') || text.at(13) != QLatin1Char(':') ||
+        text.at(16) != QLatin1Char(':'))
+        return std::nullopt;
+    return (date.toJulianDay() - QDate(2000, 1, 1).toJulianDay()) * 86400 + fields[3] * 3600 +
+           fields[4] * 60 + fields[5];
+}
+
+// The same by hand the other way.
+QString recordTime(std::int64_t seconds) {
+    std::int64_t days = seconds / 86400;
+    std::int64_t second = seconds % 86400;
+    if (second < 0) {
+        second += 86400;
+        --days;
+    }
+    const QDate date = QDate(2000, 1, 1).addDays(days);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(),
+                  date.day(), static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60),
+                  static_cast<int>(second % 60));
+    return QString::fromLatin1(text);
 }
 
 ByteVector fromHex(const QString& hex) {
@@ -65,11 +109,58 @@ EmulatedUser userFromJson(const QJsonObject& o) {
 }
 
 QJsonObject recordToJson(const wire::WireRecord& r) {
-    return QJsonObject{
-        {QStringLiteral("enroll_number"), r.enrollNumber},
-        {QStringLiteral("time"), wire::fromWallSeconds(r.seconds).toString(TimeFormat)},
-        {QStringLiteral("terminal_number"), r.terminalNumber},
-        {QStringLiteral("state_code"), r.stateCode}};
+    return QJsonObject{{QStringLiteral("enroll_number"), r.enrollNumber},
+                       {QStringLiteral("time"), recordTime(r.seconds)},
+                       {QStringLiteral("terminal_number"), r.terminalNumber},
+                       {QStringLiteral("state_code"), r.stateCode},
+                       {QStringLiteral("position"), static_cast<qint64>(r.position)}};
+}
+
+QJsonArray recordsToJson(const std::vector<wire::WireRecord>& records) {
+    QJsonArray array;
+    for (const wire::WireRecord& r : records)
+        array.append(recordToJson(r));
+    return array;
+}
+
+bool byTime(const wire::WireRecord& a, const wire::WireRecord& b) {
+    return a.seconds < b.seconds;
+}
+
+// Records of a state file given without a position (or with one another record has) take the
+// next positions in time order; then all stand in the order of their positions. numbered: set
+// when a record took a position here.
+std::uint64_t numberRecords(std::vector<wire::WireRecord>& records, std::uint64_t next,
+                            bool& numbered) {
+    std::vector<std::uint64_t> taken;
+    for (const wire::WireRecord& r : records) {
+        if (r.position > 0 && r.position <= wire::MaxPosition)
+            taken.push_back(r.position);
+    }
+    std::sort(taken.begin(), taken.end());
+    if (!taken.empty())
+        next = std::max(next, taken.back() + 1);
+    std::vector<wire::WireRecord*> unnumbered;
+    std::vector<std::uint64_t> seen;
+    for (wire::WireRecord& r : records) {
+        const bool valid = r.position > 0 && r.position <= wire::MaxPosition;
+        const auto at = std::lower_bound(seen.begin(), seen.end(), r.position);
+        if (valid && (at == seen.end() || *at != r.position)) {
+            seen.insert(at, r.position);
+        } else {
+            unnumbered.push_back(&r);
+        }
+    }
+    std::stable_sort(unnumbered.begin(), unnumbered.end(),
+                     [](const wire::WireRecord* a, const wire::WireRecord* b) {
+                         return a->seconds < b->seconds;
+                     });
+    for (wire::WireRecord* r : unnumbered)
+        r->position = next++;
+    numbered = !unnumbered.empty();
+    std::sort(records.begin(), records.end(),
+              [](const auto& a, const auto& b) { return a.position < b.position; });
+    return next;
 }
 
 // The JSON text of users is written with RapidJSON's writer rather than through QJsonObject:
@@ -222,6 +313,7 @@ bool TerminalState::load(const QString& path) {
     const QByteArray journalText =
         journal.open(QIODevice::ReadOnly) ? journal.readAll() : QByteArray();
     applyJournal(o, journalText);
+    identity = EmulatedIdentity::fromState(o, path);
     deviceNumber = static_cast<std::uint32_t>(o.take(QStringLiteral("device_number")).toInt(1));
     const QJsonValue pw = o.take(QStringLiteral("password"));
     password = pw.isDouble() ? QString::number(pw.toInt()) : pw.toString(QStringLiteral("0"));
@@ -245,22 +337,26 @@ bool TerminalState::load(const QString& path) {
     clearRecords();
     for (const QJsonValue v : o.take(QStringLiteral("records")).toArray()) {
         const QJsonObject r = v.toObject();
-        const QDateTime time = parseTime(r.value(QStringLiteral("time")));
-        if (!time.isValid())
+        const std::optional<std::int64_t> time = recordSeconds(r.value(QStringLiteral("time")));
+        if (!time)
             continue;
-        records.push_back({wire::wallSeconds(time),
-                           r.value(QStringLiteral("enroll_number")).toString(),
+        const qint64 position = r.value(QStringLiteral("position")).toInteger();
+        records.push_back({*time, r.value(QStringLiteral("enroll_number")).toString(),
                            r.value(QStringLiteral("terminal_number")).toInt(1),
-                           r.value(QStringLiteral("state_code")).toInt()});
+                           r.value(QStringLiteral("state_code")).toInt(),
+                           position > 0 ? static_cast<std::uint64_t>(position) : 0});
     }
-    std::stable_sort(records.begin(), records.end(),
-                     [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
+    const qint64 next = o.take(QStringLiteral("next_position")).toInteger();
+    bool numbered = false;
+    nextPosition =
+        numberRecords(records, next > 0 ? static_cast<std::uint64_t>(next) : 1, numbered);
     faults = o.take(QStringLiteral("faults")).toObject();
     extra_ = o;
     reindexUsers();
     changes_.clear();
     journaled_ = written_ = settings();
-    listsChanged_ = !journalText.isEmpty();
+    // Positions given here are kept in the file at once, so they stay what they are.
+    listsChanged_ = !journalText.isEmpty() || numbered || next <= 0;
     journalEmpty_ = journalText.isEmpty() && !journal.exists();
     return fold();
 }
@@ -271,12 +367,13 @@ TerminalState::~TerminalState() {
 }
 
 bool TerminalState::Settings::operator==(const Settings& o) const {
-    return std::tie(deviceNumber, password, clockFromHost, clock, commStatus, bells) ==
-           std::tie(o.deviceNumber, o.password, o.clockFromHost, o.clock, o.commStatus, o.bells);
+    return std::tie(deviceNumber, password, clockFromHost, clock, commStatus, bells,
+                    nextPosition) == std::tie(o.deviceNumber, o.password, o.clockFromHost, o.clock,
+                                              o.commStatus, o.bells, o.nextPosition);
 }
 
 TerminalState::Settings TerminalState::settings() const {
-    return {deviceNumber, password, clockFromHost, clock, commStatus, bells};
+    return {deviceNumber, password, clockFromHost, clock, commStatus, bells, nextPosition};
 }
 
 bool TerminalState::save() {
@@ -293,6 +390,8 @@ bool TerminalState::save() {
             set.insert(QStringLiteral("comm_status"), commStatus);
         if (now.bells != journaled_.bells)
             set.insert(QStringLiteral("bells"), toHex(bells));
+        if (now.nextPosition != journaled_.nextPosition)
+            set.insert(QStringLiteral("next_position"), static_cast<qint64>(nextPosition));
     }
     QByteArray lines;
     if (!set.isEmpty())
@@ -317,16 +416,16 @@ bool TerminalState::save() {
                         QJsonObject{{QStringLiteral("users"), QJsonArray()}});
             break;
         case Change::Kind::ClearRecords:
-            line.insert(QStringLiteral("set"),
-                        QJsonObject{{QStringLiteral("records"), QJsonArray()}});
+        case Change::Kind::Records: // the records left after a partial clear (rare)
+            // With the next position: a state file written before positions had none, and
+            // the log's positions must go on after a clear.
+            line.insert(
+                QStringLiteral("set"),
+                QJsonObject{{QStringLiteral("records"), change.kind == Change::Kind::Records
+                                                            ? recordsToJson(records)
+                                                            : QJsonArray()},
+                            {QStringLiteral("next_position"), static_cast<qint64>(nextPosition)}});
             break;
-        case Change::Kind::Records: { // the records left after a partial clear (rare)
-            QJsonArray kept;
-            for (const wire::WireRecord& r : records)
-                kept.append(recordToJson(r));
-            line.insert(QStringLiteral("set"), QJsonObject{{QStringLiteral("records"), kept}});
-            break;
-        }
         }
         lines += QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
     }
@@ -395,17 +494,14 @@ bool TerminalState::writeStateFile() {
         o.insert(QStringLiteral("clock"), clock.toString(TimeFormat));
     o.insert(QStringLiteral("comm_status"), commStatus);
     o.insert(QStringLiteral("bells"), toHex(bells));
+    o.insert(QStringLiteral("next_position"), static_cast<qint64>(nextPosition));
     if (!faults.isEmpty())
         o.insert(QStringLiteral("faults"), faults);
 
     // The users and records are spliced in as text kept from earlier saves: a change to one
     // user costs the text of that user, not of the whole terminal.
-    if (recordsText_.isEmpty()) {
-        QJsonArray recordArray;
-        for (const wire::WireRecord& r : records)
-            recordArray.append(recordToJson(r));
-        recordsText_ = QJsonDocument(recordArray).toJson(QJsonDocument::Compact);
-    }
+    if (recordsText_.isEmpty())
+        recordsText_ = QJsonDocument(recordsToJson(records)).toJson(QJsonDocument::Compact);
     // One buffer kept between saves: a fresh one of some megabytes costs more in page faults
     // than the copying.
     QByteArray& text = saveText_;
@@ -484,9 +580,15 @@ void TerminalState::appendUsersText(QByteArray& text) {
     text += ']';
 }
 
+void TerminalState::recordsChanged() {
+    recordsText_.clear();
+    byTime_.clear();
+    timeOrder_ = -1;
+}
+
 void TerminalState::clearRecords() {
     records.clear();
-    recordsText_.clear();
+    recordsChanged();
     changes_.push_back({Change::Kind::ClearRecords, QString()});
 }
 
@@ -495,9 +597,75 @@ void TerminalState::removeFirstRecords(std::size_t count) {
         clearRecords();
         return;
     }
-    records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(count));
-    recordsText_.clear();
+    // The first count of the whole-log read, by time; equal times by position.
+    std::vector<std::size_t> order(records.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+        return records[a].seconds < records[b].seconds;
+    });
+    std::vector<bool> removed(records.size(), false);
+    for (std::size_t i = 0; i < count; ++i)
+        removed[order[i]] = true;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (!removed[i])
+            records[kept++] = std::move(records[i]);
+    }
+    records.resize(kept);
+    recordsChanged();
     changes_.push_back({Change::Kind::Records, QString()});
+}
+
+void TerminalState::removeThroughPosition(std::uint64_t position) {
+    const auto end =
+        std::upper_bound(records.begin(), records.end(), position,
+                         [](std::uint64_t p, const wire::WireRecord& r) { return p < r.position; });
+    if (end == records.end()) {
+        clearRecords();
+        return;
+    }
+    if (end == records.begin())
+        return;
+    records.erase(records.begin(), end);
+    recordsChanged();
+    changes_.push_back({Change::Kind::Records, QString()});
+}
+
+bool TerminalState::recordsInTimeOrder() {
+    if (timeOrder_ < 0)
+        timeOrder_ = std::is_sorted(records.begin(), records.end(), byTime) ? 1 : 0;
+    return timeOrder_ == 1;
+}
+
+const std::vector<wire::WireRecord>& TerminalState::recordsByTime() {
+    if (recordsInTimeOrder())
+        return records;
+    if (byTime_.size() != records.size()) {
+        byTime_ = records;
+        std::stable_sort(byTime_.begin(), byTime_.end(), byTime);
+    }
+    return byTime_;
+}
+
+TerminalInfo TerminalState::info() const {
+    TerminalInfo info = identity.info();
+    info.clock = now();
+    qint64 fingerprints = 0;
+    qint64 cards = 0;
+    qint64 passwords = 0;
+    for (const EmulatedUser& u : users) {
+        fingerprints += static_cast<qint64>(u.fingerprints.size());
+        cards += u.card.isEmpty() ? 0 : 1;
+        passwords += u.password.isEmpty() ? 0 : 1;
+    }
+    info.users.count = static_cast<qint64>(users.size());
+    info.fingerprints.count = fingerprints;
+    info.cards.count = cards;
+    info.passwords.count = passwords;
+    info.records.count = static_cast<qint64>(records.size());
+    info.lastPosition = static_cast<qint64>(nextPosition - 1);
+    return info;
 }
 
 void TerminalState::reindexUsers() {
@@ -566,12 +734,14 @@ void TerminalState::generateRecords(int count) {
         const std::int64_t hour = (pass == 0 ? 8 : pass == 1 ? 12 : pass == 2 ? 13 : 17);
         const std::int64_t seconds =
             start + day * 86400 + hour * 3600 + static_cast<std::int64_t>(next(3600));
-        generated.push_back(
-            {seconds, QString::number(1 + next(people)), static_cast<int>(deviceNumber), pass % 2});
+        generated.push_back({seconds, QString::number(1 + next(people)),
+                             static_cast<int>(deviceNumber), pass % 2, 0});
     }
+    // Made in time order, so they take their positions in it.
+    std::stable_sort(generated.begin(), generated.end(), byTime);
+    for (wire::WireRecord& r : generated)
+        r.position = nextPosition++;
     records.insert(records.end(), generated.begin(), generated.end());
-    recordsText_.clear();
+    recordsChanged();
     listsChanged_ = true;
-    std::stable_sort(records.begin(), records.end(),
-                     [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
 }

@@ -6,6 +6,7 @@
 // journal applied is complete after every answer.
 
 #include "byte_vector.h"
+#include "emulated_identity.h"
 #include "wire_codec.h"
 
 #include <QDateTime>
@@ -62,10 +63,18 @@ public:
     bool fold();
     QString errorText() const { return error_; }
 
-    // Removes every record.
+    // Removes every record; positions go on from where they were.
     void clearRecords();
-    // Removes the first count records of the log (all of them when there are no more).
+    // Removes the first count records in the order of the whole-log read, by time (all of
+    // them when there are no more).
     void removeFirstRecords(std::size_t count);
+    // Removes every record whose position is at most position.
+    void removeThroughPosition(std::uint64_t position);
+    // The records in time order (equal times in the order of their positions), for the reads
+    // by dates and of the whole log.
+    const std::vector<wire::WireRecord>& recordsByTime();
+    // Whether records, in the order of their positions, are also in time order.
+    bool recordsInTimeOrder();
     // A new user of that number at the end of the list.
     EmulatedUser& addUser(const QString& enrollNumber);
     // false when no user has that number.
@@ -75,8 +84,11 @@ public:
     // user) go into the next save().
     void userChanged(const QString& enrollNumber, UserField field = UserField::Whole);
 
-    // N realistic records (working hours, a few hundred people), sorted by time.
+    // N realistic records (working hours, a few hundred people), sorted by time, taking the
+    // next positions.
     void generateRecords(int count);
+    // What the terminal tells about itself: identity, capacities, counts, clock, position.
+    TerminalInfo info() const;
 
     std::uint32_t deviceNumber = 1;
     QString password = QStringLiteral("0");
@@ -85,8 +97,12 @@ public:
     int commStatus = 0;
     ByteVector bells;
     std::vector<EmulatedUser> users;
-    std::vector<wire::WireRecord> records; // sorted by time
+    // In the order of their positions; every position is below nextPosition.
+    std::vector<wire::WireRecord> records;
+    // The position the next record gets: it only grows, and stays across clears.
+    std::uint64_t nextPosition = 1;
     QJsonObject faults;
+    EmulatedIdentity identity;
 
     EmulatedUser* findUser(const QString& enrollNumber);
     QDateTime now() const { return clockFromHost ? QDateTime::currentDateTime() : clock; }
@@ -99,6 +115,7 @@ private:
         QDateTime clock;
         int commStatus;
         ByteVector bells;
+        std::uint64_t nextPosition;
         bool operator==(const Settings& o) const;
     };
     // A change to the lists since the last save(), in the order made.
@@ -112,6 +129,8 @@ private:
     bool writeStateFile();
     bool appendJournal(const QByteArray& lines);
     void reindexUsers();
+    // The records changed: the kept text and the time order are made again when needed.
+    void recordsChanged();
 
     QString path_;
     QString error_;
@@ -124,6 +143,9 @@ private:
     bool journalEmpty_ = true;
     QJsonObject extra_;      // keys this emulator does not use, kept as they were
     QByteArray recordsText_; // the records as JSON text, made once while they do not change
+    // The records by time, made when asked while the records differ from their time order.
+    std::vector<wire::WireRecord> byTime_;
+    int timeOrder_ = -1; // -1 not known yet, 0 positions differ from time order, 1 same
     // The users as last saved and the JSON text of each, reused while a user is unchanged.
     std::vector<EmulatedUser> savedUsers_;
     std::vector<QByteArray> savedUserTexts_;

@@ -25,9 +25,12 @@
 #include "emulator_process.h"
 #include "log_database.h"
 #include "prompt.h"
+#include "protocol_codes.h"
 #include "side_by_side.h"
 #include "terminal_registry.h"
 #include "terminal_session.h"
+#include "terminal_turn.h"
+#include "wire_codec.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,6 +46,7 @@
 #include <ctime>
 #include <memory>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,9 +84,10 @@ QString newStore(QTemporaryDir& dir, const QByteArray& options) {
     return folder;
 }
 
-// The records answer from the day from on, read once through the protocol client, and the
-// lines it gives, made with Qt's date functions: the bytes every record file must hold.
-ByteVector recordsAnswer(quint16 port, const QDate& from = QDate(2010, 1, 1)) {
+// The records answer read once through the protocol client: by dates from 2010 on, or by
+// position after the one given; and the lines it gives, made with Qt's date functions: the
+// bytes every record file must hold.
+ByteVector recordsAnswer(quint16 port, std::optional<std::uint64_t> after = std::nullopt) {
     TerminalRecord row;
     row.terminalNo = QStringLiteral("1");
     row.tip = QStringLiteral("ethernet");
@@ -94,8 +99,14 @@ ByteVector recordsAnswer(quint16 port, const QDate& from = QDate(2010, 1, 1)) {
         qFatal("cannot reach the emulated terminal");
     ByteVector extraProperty = NewByteVector(2);
     ByteVector extraData = NewByteVector(6);
-    ReadRange{from, QDate(2255, 12, 31)}.writeRequest(extraProperty, extraData);
-    session.connection().GetDeviceData(13, extraProperty, session.device(), extraData);
+    if (after) {
+        extraProperty = {device_data::ByPosition, 0};
+        extraData = wire::positionBytes(*after);
+    } else {
+        ReadRange{QDate(2010, 1, 1), QDate(2255, 12, 31)}.writeRequest(extraProperty, extraData);
+    }
+    session.connection().GetDeviceData(device_data::Records, extraProperty, session.device(),
+                                       extraData);
     session.CloseSession();
     return extraData;
 }
@@ -432,19 +443,20 @@ void newOnly(int records, int pairs) {
     const QString newFolder = newStore(newDir, QByteArray());
     const QString fullFolder = newStore(fullDir, QByteArray());
     const QString aloneFolder = newStore(aloneDir, QByteArray());
-    // The same terminal ID as in the first run, so the delivered records apply.
-    const QString id =
-        addTerminal(newFolder, QStringLiteral("A"), both.port(), QStringLiteral("127.0.0.1"));
+    // The same terminal as in the first run (its serial number), so the delivered records apply.
+    addTerminal(newFolder, QStringLiteral("A"), both.port(), QStringLiteral("127.0.0.1"));
     addTerminal(fullFolder, QStringLiteral("A"), both.port(), QStringLiteral("127.0.0.1"));
     addTerminal(aloneFolder, QStringLiteral("A"), fresh.port(), QStringLiteral("127.0.0.1"));
 
-    // Bytes: the answer to the range the run asks for, and to the whole range.
+    // Bytes: the answer from the position the run asks for, and to the whole range.
     resetStore(newFolder, delivered);
-    QDate from;
+    std::uint64_t from = 0;
     {
         LogDatabase log(newFolder);
-        from = DeliveredRecords(log).marks().value(id).readFrom(
-            QDateTime::fromString(state.value("clock").toString(), "yyyy-MM-dd HH:mm:ss"));
+        const QHash<QString, DeliveryMark> marks = DeliveredRecords(log).marks();
+        if (marks.size() != 1)
+            qFatal("the first run left no mark");
+        from = marks.begin().value().position - 1;
     }
     const std::size_t newBytes = recordsAnswer(both.port(), from).size();
     const std::size_t fullBytes = recordsAnswer(both.port()).size();
@@ -464,11 +476,11 @@ void newOnly(int records, int pairs) {
         toAloneCpu.add(n.cpu, a.cpu);
         toFullWall.add(n.wall, f.wall);
     }
-    out << QStringLiteral("--new-only after a first run (%1 old + 100 new records, read from "
-                          "%2): %3 lines appended; records answer %4 bytes, full download %5 "
-                          "bytes (%6 %, goal < 5 %), the 100 alone %7 bytes\n")
+    out << QStringLiteral("--new-only after a first run (%1 old + 100 new records, read after "
+                          "position %2): %3 lines appended; records answer %4 bytes, full download "
+                          "%5 bytes (%6 %, goal < 5 %), the 100 alone %7 bytes\n")
                .arg(records)
-               .arg(from.toString(QStringLiteral("dd.MM.yyyy")))
+               .arg(from)
                .arg(appended)
                .arg(newBytes)
                .arg(fullBytes)

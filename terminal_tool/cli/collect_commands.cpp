@@ -8,6 +8,7 @@
 
 #include "collection.h"
 #include "console_prompt.h"
+#include "download.h"
 #include "log_database.h"
 #include "terminal_registry.h"
 #include "terminal_session.h"

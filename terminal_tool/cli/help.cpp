@@ -64,19 +64,25 @@ const ProgramHelp& selvanorHelp() {
                  "  --terminal NAME: \"Verileri Aktar\" for that terminal only.\n"
                  "  --parallel N: talks to up to N terminals (1-64) at once; the record files\n"
                  "  get the same lines in the same order as one terminal after the other.\n"
-                 "  --new-only: appends only records the terminal has not delivered before\n"
-                 "  and asks it only for the days from its last delivered record's day on\n"
-                 "  (the option \"Yalnız yeni kayıtları aktar\", yeniKayit in Settings.ini).\n"
+                 "  --new-only: appends each record of a terminal once, whatever its date:\n"
+                 "  the terminal is known by its serial number and asked only for the\n"
+                 "  records after the last one it delivered; a run that ended early\n"
+                 "  (killed, a full disk) is finished by the next one. Before a terminal is\n"
+                 "  read, the record files and Log.db must take writes (the option \"Yalnız\n"
+                 "  yeni kayıtları aktar\", yeniKayit in Settings.ini).\n"
                  "  --sync-clock SECONDS: after the download, sets a terminal's clock to\n"
-                 "  this computer's when the two differ by more than SECONDS.\n"
+                 "  this computer's when the two differ by more than SECONDS or its clock\n"
+                 "  could not be read.\n"
                  "  The record lines are appended to veri.txt, to the month's file in\n"
                  "  yedek_selvanor/ and, if the option is set, to veri2.txt; the options of\n"
                  "  Settings.ini (veriSil, veriDosya2, dorvak, yeniKayit) apply.\n"
                  "  Standard error gets one line per terminal: name, address, records read,\n"
                  "  lines appended, time taken, the clock's difference from this computer's\n"
-                 "  and, on failure, the cause. Without --new-only and without veriSil every\n"
-                 "  run appends every record again: a warning says so. Each terminal's turn\n"
-                 "  is kept in the run log (\"selvanor log\").\n")},
+                 "  and, on failure, the cause. A terminal that does not answer, breaks off\n"
+                 "  or answers too slowly fails alone; the others are still collected.\n"
+                 "  Without --new-only and without veriSil every run appends every record\n"
+                 "  again: a warning says so. Each terminal's turn is kept in the run log\n"
+                 "  (\"selvanor log\").\n")},
             {QStringLiteral("convert"),
              QStringLiteral(
                  "selvanor convert [--folder DIR] [--again] FILE\n"
@@ -121,9 +127,10 @@ const ProgramHelp& selvanorHelp() {
                  "selvanor log [--folder DIR] [--terminal NAME] [--last N]\n"
                  "  Prints the run log of Log.db, oldest first, one line per terminal and\n"
                  "  collection (window or command): start, end, terminal ID and name,\n"
-                 "  records read, lines appended, records cleared, result and cause,\n"
-                 "  separated by tabs. --last N: the newest N rows (default 50, 0 for all);\n"
-                 "  --terminal NAME: that terminal's rows only.\n")},
+                 "  records read, lines appended, records cleared, the terminal's serial\n"
+                 "  number, result, cause and note, separated by tabs; control characters\n"
+                 "  of names and causes are escaped. --last N: the newest N rows (default\n"
+                 "  50, 0 for all); --terminal NAME: that terminal's rows only.\n")},
         }};
     return help;
 }

@@ -9,6 +9,7 @@
 #include "options.h"
 #include "prompt.h"
 #include "terminal_registry.h"
+#include "text_escape.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -152,18 +153,23 @@ ImportCounts importTerminals(TerminalRegistry& registry, const QList<TerminalRec
                                            [&](const auto& k) { return sameTerminal(k, row); });
         if (duplicate) {
             ++counts.skipped;
-            out.addLine(QStringLiteral("zaten var, atlandı: %1").arg(describe(row)));
+            out.addLine(escapeControlCharacters(
+                QStringLiteral("zaten var, atlandı: %1").arg(describe(row))));
             continue;
         }
         try {
             const QString id = registry.insert(row);
             known << row;
             ++counts.imported;
-            out.addLine(QStringLiteral("eklendi: ID=%1 %2").arg(id, describe(row)));
+            out.addLine(escapeControlCharacters(
+                QStringLiteral("eklendi: ID=%1 %2").arg(id, describe(row))));
         } catch (const std::exception& e) {
             ++counts.failed;
-            out.addLine(QStringLiteral("eklenemedi: %1: %2")
-                            .arg(describe(row), QString::fromUtf8(e.what())));
+            // One line each, whatever the old file holds: a line end in a name cannot forge
+            // another line.
+            out.addLine(
+                escapeControlCharacters(QStringLiteral("eklenemedi: %1: %2")
+                                            .arg(describe(row), QString::fromUtf8(e.what()))));
         }
     }
     return counts;

@@ -3,6 +3,7 @@
 #include "prompt.h"
 #include "protocol_codes.h"
 #include "terminal_session.h"
+#include "wire_codec.h"
 
 namespace {
 constexpr int kClockByteCount = 6;
@@ -27,18 +28,33 @@ bool setTerminalClock(DeviceSession& session) {
                                               extraData);
 }
 
-std::optional<QDateTime> readTerminalClock(DeviceSession& session) {
+ClockReading readClock(DeviceSession& session) {
     ByteVector extraProperty = NewByteVector(2);
     ByteVector extraData = NewByteVector(2);
-    if (!session.connection().GetDeviceData(device_data::Clock, extraProperty, session.device(),
-                                            extraData) ||
-        extraData.size() < kClockByteCount)
-        return std::nullopt;
-    const QDateTime time(QDate(2000 + extraData[0], extraData[1], extraData[2]),
-                         QTime(extraData[3], extraData[4], extraData[5]));
-    if (!time.isValid())
-        return std::nullopt;
-    return time;
+    ClockReading reading;
+    try {
+        if (!session.connection().GetDeviceData(device_data::Clock, extraProperty, session.device(),
+                                                extraData)) {
+            reading.problem = QStringLiteral("terminal saatini vermedi");
+            return reading;
+        }
+    } catch (const DeviceError& e) {
+        // An answer of the wrong size leaves the link as it was; a link that broke does not.
+        if (!session.isOpen())
+            throw;
+        reading.problem = QStringLiteral("saat cevabı bozuk (%1)").arg(e.text());
+        reading.settable = true;
+        return reading;
+    }
+    QDateTime time;
+    if (!wire::clockFromBytes(extraData, time)) {
+        reading.problem =
+            QStringLiteral("terminalin saati geçersiz (%1)").arg(clockText(extraData));
+        reading.settable = true;
+        return reading;
+    }
+    reading.time = time;
+    return reading;
 }
 
 bool setDeviceClock(DeviceSession& session, Prompt& prompt) {

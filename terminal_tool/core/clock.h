@@ -22,7 +22,16 @@ bool setDeviceClock(DeviceSession& session, Prompt& prompt);
 // Shows the terminal's date and time, or "Get the device time: Fail".
 bool readDeviceClock(DeviceSession& session, Prompt& prompt);
 
-// The terminal's clock as a wall-clock time; none when it refuses or gives a short answer.
-std::optional<QDateTime> readTerminalClock(DeviceSession& session);
+// The terminal's clock as a download reads it before the records.
+struct ClockReading {
+    std::optional<QDateTime> time; // wall-clock time
+    QString problem;               // why it is not known, in Turkish
+    // The answer was no time at all (malformed, or a date that does not exist): setting the
+    // clock mends it.
+    bool settable = false;
+};
+// Refused, malformed or absurd answers give a reading without a time; an error of the link
+// itself (broken, timed out) is thrown.
+ClockReading readClock(DeviceSession& session);
 // The terminal takes the computer's current date and time, without a message.
 bool setTerminalClock(DeviceSession& session);

@@ -1,16 +1,17 @@
 #include "collection.h"
 
-#include "clock.h"
+#include "delivery_plan.h"
 #include "log_database.h"
 #include "prompt.h"
+#include "read_ahead.h"
+#include "run_log.h"
 #include "terminal_registry.h"
 #include "terminal_session.h"
+#include "terminal_turn.h"
+#include "text_escape.h"
 
 #include <QDir>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -18,28 +19,38 @@ namespace {
 const QString NotConnected = QStringLiteral("Bağlantı Kurulamadı...");
 const QString NoData = QStringLiteral("Cihazdan Alınacak Veri Yok...");
 const QString TooSlow = QStringLiteral("Veriler Çok Yavaş Geliyor, Terminal Atlandı...");
+const QString BrokeOff = QStringLiteral("Aktarım Yarıda Kaldı, Terminal Atlandı: %1");
 
-bool tooSlow(const DeviceError& e) {
-    return e.kind() == DeviceError::Kind::TooSlow;
+// The collection lists what happens in Memo3 and goes on with the next terminal.
+class RunReporting : public TurnReporting {
+public:
+    RunReporting(LineSink& memo3, LineSink& memo4) : memo3_(memo3), memo4_(memo4) {}
+    LineSink& recordLines() override { return memo4_; }
+    LineSink& notes() override { return memo3_; }
+    void notConnected(const QString& label) override { line(label, NotConnected); }
+    void noData(const QString& label) override { line(label, NoData); }
+    void tooSlow(const QString& label) override { line(label, TooSlow); }
+    void brokeOff(const QString& label, const QString& cause) override {
+        line(label, BrokeOff.arg(escapeControlCharacters(cause)));
+    }
+    void clearRefused() override {}
+    bool failsAlone() const override { return true; }
+
+private:
+    void line(const QString& label, const QString& text) {
+        memo3_.addLine(label + QLatin1Char(' ') + text);
+    }
+    LineSink& memo3_;
+    LineSink& memo4_;
+};
+
+bool failed(const TerminalTurn& turn) {
+    return turn.state() == TerminalTurn::State::NotConnected ||
+           turn.state() == TerminalTurn::State::BusyRefused ||
+           turn.state() == TerminalTurn::State::BrokeOff;
 }
 
 } // namespace
-
-// One terminal's visit, split where the parallel run hands it from a worker to the writer.
-struct CollectionRun::Turn {
-    // TooSlow: the answer came more slowly than any real link brings it; the link is given up.
-    enum class State { NotConnected, BusyRefused, NoData, Read, TooSlow };
-
-    DeviceSession* session = nullptr;
-    std::unique_ptr<DeviceSession> ownSession; // the parallel run's
-    State state = State::NotConnected;
-    ByteVector extraProperty = NewByteVector(2);
-    ByteVector extraData = NewByteVector(6);
-    std::unique_ptr<RecordTransfer> transfer;
-    std::exception_ptr error;
-    bool ready = false;
-    TerminalReport report;
-};
 
 // Log.db, on the run's own thread.
 struct CollectionRun::Books {
@@ -49,18 +60,18 @@ struct CollectionRun::Books {
     RunLog runLog;
 };
 
-// Log.db is opened as the run starts and closed as it ends: a connection belongs to its thread,
-// and the run object may be destroyed on another.
-struct CollectionRun::BooksClosed {
-    std::unique_ptr<Books>& books;
-    ~BooksClosed() { books.reset(); }
+// What one run holds while it goes: Log.db is opened as the run starts and closed as it ends (a
+// connection belongs to its thread, and the run object may be destroyed on another).
+struct CollectionRun::Run {
+    explicit Run(CollectionRun& run) : owner(run) {}
+    ~Run() { owner.books_.reset(); }
+    CollectionRun& owner;
+    TurnSetup setup;
 };
 
-CollectionRun::CollectionRun(const QString& folder, const Options& options, const QDate& today)
-    : folder_(folder), options_(options), today_(today) {
-    applyRecordTextFormats();
-    formats_ = processTextFormats();
-}
+CollectionRun::CollectionRun(const QString& folder, const Options& options, const QDate& today,
+                             const TextFormats& formats)
+    : folder_(folder), options_(options), today_(today), formats_(formats) {}
 
 CollectionRun::~CollectionRun() = default;
 
@@ -78,20 +89,21 @@ void CollectionRun::record(TerminalReport& report) {
         rowReported_(report);
 }
 
-void CollectionRun::recordFailure(Turn& turn, const QString& cause) {
-    turn.report.finish(RunLog::failed(), cause);
-    record(turn.report);
-}
-
 QString CollectionRun::label(const TerminalRecord& row) {
     if (row.tip == QLatin1String("ethernet"))
-        return row.ip;
-    return row.name.isEmpty() ? row.comPort : row.name;
+        return escapeControlCharacters(row.ip);
+    return escapeControlCharacters(row.name.isEmpty() ? row.comPort : row.name);
 }
 
-QList<TerminalRecord> CollectionRun::start(LineSink& memo3, LineSink& memo4) {
+QList<TerminalRecord> CollectionRun::start(LineSink& memo3, LineSink& memo4, TurnSetup& setup) {
     memo4.clear();
     memo3.clear();
+    setup.folder = folder_;
+    setup.options = options_;
+    setup.today = today_;
+    setup.formats = formats_;
+    setup.blanksBeforeIp = 2;
+    setup.clockLimit = clockLimit_;
     const TerminalRegistry registry(QDir(folder_).filePath(QStringLiteral("Data.db")));
     QList<TerminalRecord> rows = registry.list();
     try {
@@ -99,13 +111,29 @@ QList<TerminalRecord> CollectionRun::start(LineSink& memo3, LineSink& memo4) {
     } catch (const std::exception& e) {
         // Without Log.db new records cannot be told from delivered ones; the run log alone is
         // no reason to leave the records on the terminals.
-        if (options_.yeniKayit)
+        if (setup.exact())
             throw;
         logError_ = QString::fromUtf8(e.what());
+        return rows;
     }
-    if (options_.yeniKayit)
-        marks_ = books_->delivered.marks();
+    setup.marks = books_->delivered.marks();
+    setup.rowTerminals = books_->delivered.rowTerminals();
+    if (setup.exact())
+        recoverPending(books_->delivered, [this](const DeliveryPlan& plan, const Delivered& d) {
+            TerminalReport report = recoveredReport(plan, d);
+            record(report);
+        });
     return rows;
+}
+
+std::unique_ptr<RecordFiles> CollectionRun::openFiles(bool check) {
+    auto files = std::make_unique<RecordFiles>(folder_, options_.veriDosya2, today_);
+    if (check && options_.yeniKayit) {
+        // Nothing is read that could not be written and marked: the run says why instead.
+        files->checkWritable();
+        books_->delivered.checkWritable();
+    }
+    return files;
 }
 
 void CollectionRun::setAnswerPace(int minBytesPerSecond, int windowMs) {
@@ -113,133 +141,38 @@ void CollectionRun::setAnswerPace(int minBytesPerSecond, int windowMs) {
     answerRateWindowMs_ = windowMs;
 }
 
-void CollectionRun::readTerminal(const TerminalRecord& row, Turn& turn, Progress& progress) const {
-    DeviceSession& session = *turn.session;
-    session.setAnswerPace(minAnswerRate_, answerRateWindowMs_);
-    turn.report = TerminalReport::start(row);
-    if (!OpenSession(session, row)) {
-        turn.state = Turn::State::NotConnected;
-        turn.report.log.cause = openFailureCause(session);
-        return;
-    }
-    if (!BeginDeviceWork(session, turn.extraProperty, nullptr)) {
-        turn.state = Turn::State::BusyRefused;
-        return;
-    }
-    turn.report.computerClock = QDateTime::currentDateTime();
-    turn.report.clock = readTerminalClock(session);
-    const ReadRange range =
-        options_.yeniKayit
-            ? ReadRange::from(marks_.value(row.id).readFrom(turn.report.clock), today_)
-            : ReadRange::attendance(today_);
-    turn.transfer = std::make_unique<RecordTransfer>(session, range, progress, folder_, label(row));
-    try {
-        turn.state = turn.transfer->read(turn.extraProperty, turn.extraData) ? Turn::State::Read
-                                                                             : Turn::State::NoData;
-    } catch (const DeviceError& e) {
-        // Such a terminal would hold the run for ever; the others still get their turn.
-        if (!tooSlow(e))
-            throw;
-        turn.state = Turn::State::TooSlow;
-        turn.report.log.cause = failureCause(e);
-    }
-}
-
-void CollectionRun::finishTerminal(const TerminalRecord& row, Turn& turn, RecordFiles& files,
-                                   LineSink& memo3, LineSink& memo4, CollectionResult& result) {
-    DeviceSession& session = *turn.session;
-    TerminalReport& report = turn.report;
-    // An answer too slow to wait for: its link is gone; the terminal is told idle over a new one.
-    const auto giveUp = [&] {
-        memo3.addLine(label(row) + QLatin1Char(' ') + TooSlow);
-        ++result.failed;
-        leaveIdleAfterGivingUp(session);
-        report.finish(RunLog::failed(), report.log.cause);
-    };
-    switch (turn.state) {
-    case Turn::State::NotConnected:
-        memo3.addLine(label(row) + QLatin1Char(' ') + NotConnected);
-        ++result.failed;
-        recordFailure(turn, report.log.cause);
-        return; // no link, nothing to close
-    case Turn::State::BusyRefused:
-        ++result.failed;
-        report.finish(RunLog::failed(), busyRefused());
-        break;
-    case Turn::State::NoData:
-        memo3.addLine(label(row) + QLatin1Char(' ') + NoData);
-        syncClockIfOff(session, report, clockLimit_);
-        EndDeviceWork(session, turn.extraProperty, nullptr);
-        report.finish(RunLog::noData());
-        break;
-    case Turn::State::Read: {
-        RecordTransfer& transfer = *turn.transfer;
-        report.log.recordsRead = transfer.received();
-        if (options_.yeniKayit)
-            transfer.keepOnlyNew(books_->delivered, row.id, report.clock);
-        const RecordLineFormatter formatter(options_.dorvak ? RecordLineFormatter::Format::Dorvak
-                                                            : RecordLineFormatter::Format::Normal,
-                                            session.sessionIp(), 2, formats_);
-        transfer.write(files, formatter, memo4, memo3);
-        bool cleared = true;
-        try {
-            cleared = !options_.veriSil ||
-                      transfer.clear(turn.extraProperty, turn.extraData, files, formatter, memo4,
-                                     memo3) == RecordTransfer::ClearResult::Cleared;
-        } catch (const DeviceError& e) {
-            // The lines are on disk; the terminal keeps its records uncleared.
-            if (!tooSlow(e))
-                throw;
-            turn.state = Turn::State::TooSlow;
-            report.log.cause = failureCause(e);
-        }
-        report.log.linesAppended = transfer.appended();
-        report.log.recordsCleared = transfer.cleared();
-        turn.transfer.reset(); // the records are on disk; free them before the next terminal
-        if (turn.state == Turn::State::TooSlow) {
-            giveUp();
-            break;
-        }
-        syncClockIfOff(session, report, clockLimit_);
-        EndDeviceWork(session, turn.extraProperty, nullptr);
-        if (cleared)
-            report.finish(RunLog::done());
-        else
-            report.finish(RunLog::failed(), clearRefused());
-        break;
-    }
-    case Turn::State::TooSlow:
-        giveUp();
-        break;
-    }
-    session.CloseSession();
-    record(report);
-}
-
 CollectionResult CollectionRun::run(DeviceSession& session, LineSink& memo3, LineSink& memo4,
                                     Progress& progress, const RowStarted& rowStarted) {
-    const QList<TerminalRecord> rows = start(memo3, memo4);
-    const BooksClosed booksClosed{books_};
+    Run running(*this);
+    const QList<TerminalRecord> rows = start(memo3, memo4, running.setup);
+    RunReporting reporting(memo3, memo4);
     CollectionResult result;
     result.terminals = static_cast<int>(rows.size());
     bool flagSeen = true;
     for (int i = 0; i < rows.size() && flagSeen; ++i) {
         flagSeen = !progress.cancelled();
         ++result.visited;
+        const TerminalRecord& row = rows.at(i);
         if (rowStarted)
-            rowStarted(i, result.terminals, rows.at(i));
-        Turn turn;
-        turn.session = &session;
+            rowStarted(i, result.terminals, row);
+        TerminalTurn turn(running.setup, session, reporting, row.id, row.name, label(row));
+        turn.report() = TerminalReport::start(row);
         try {
-            RecordFiles files(folder_, options_.veriDosya2, today_);
-            readTerminal(rows.at(i), turn, progress);
-            finishTerminal(rows.at(i), turn, files, memo3, memo4, result);
+            const std::unique_ptr<RecordFiles> files = openFiles(true);
+            session.setAnswerPace(minAnswerRate_, answerRateWindowMs_);
+            const bool connected = OpenSession(session, row);
+            turn.read(connected, progress);
+            turn.finish(*files, books_ ? &books_->delivered : nullptr, progress);
+            if (connected)
+                session.CloseSession();
         } catch (const std::exception& e) {
-            if (turn.report.log.started.isNull())
-                turn.report = TerminalReport::start(rows.at(i));
-            recordFailure(turn, failureCause(e));
+            turn.report().finish(RunLog::failed(), failureCause(e));
+            record(turn.report());
             throw;
         }
+        if (failed(turn))
+            ++result.failed;
+        record(turn.report());
     }
     result.cancelled = result.visited < result.terminals;
     return result;
@@ -247,52 +180,37 @@ CollectionResult CollectionRun::run(DeviceSession& session, LineSink& memo3, Lin
 
 CollectionResult CollectionRun::runParallel(int workers, LineSink& memo3, LineSink& memo4,
                                             Progress& progress, const RowStarted& rowStarted) {
-    const QList<TerminalRecord> rows = start(memo3, memo4);
-    const BooksClosed booksClosed{books_};
+    Run running(*this);
+    const QList<TerminalRecord> rows = start(memo3, memo4, running.setup);
+    if (!rows.isEmpty())
+        openFiles(true); // once before any terminal is read
     const int count = static_cast<int>(rows.size());
-    workers = std::max(1, std::min(workers, count));
-    std::vector<Turn> turns(static_cast<size_t>(count));
-    std::mutex mutex;
-    std::condition_variable changed;
-    int nextToRead = 0;
-    int writing = 0; // the turn the writer is at
+    RunReporting reporting(memo3, memo4);
+    struct Slot {
+        DeviceSession session;
+        std::unique_ptr<TerminalTurn> turn;
+        bool connected = false;
+        std::exception_ptr error; // a row that could not be read stops the run
+    };
+    std::vector<Slot> slots(static_cast<std::size_t>(count));
+    NullProgress quiet; // several reads at once would make one bar jump; it counts terminals
     // How far reading may run ahead of writing: far enough that terminals which do not answer
     // wait out their time-outs together, near enough to bound the records held in memory.
-    const int lookahead = 4 * workers;
-    bool stopped = false; // the writer is done; workers take no new rows
-    NullProgress quiet;   // several reads at once would make one bar jump; it counts terminals
-
-    auto work = [&] {
-        for (;;) {
-            int index;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] {
-                    return stopped || nextToRead >= count || nextToRead < writing + lookahead;
-                });
-                if (stopped || nextToRead >= count)
-                    return;
-                index = nextToRead++;
-            }
-            Turn& turn = turns[static_cast<size_t>(index)];
-            turn.ownSession = std::make_unique<DeviceSession>();
-            turn.session = turn.ownSession.get();
-            try {
-                readTerminal(rows.at(index), turn, quiet);
-            } catch (...) {
-                turn.error = std::current_exception();
-            }
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                turn.ready = true;
-            }
-            changed.notify_all();
-        }
-    };
-    std::vector<std::thread> threads;
-    for (int w = 0; w < workers; ++w)
-        threads.emplace_back(work);
-
+    ReadAhead ahead(count, std::max(1, std::min(workers, count)), 4 * std::max(1, workers),
+                    [&](int index) {
+                        Slot& slot = slots[static_cast<std::size_t>(index)];
+                        const TerminalRecord& row = rows.at(index);
+                        slot.turn = std::make_unique<TerminalTurn>(
+                            running.setup, slot.session, reporting, row.id, row.name, label(row));
+                        slot.turn->report() = TerminalReport::start(row);
+                        try {
+                            slot.session.setAnswerPace(minAnswerRate_, answerRateWindowMs_);
+                            slot.connected = OpenSession(slot.session, row);
+                            slot.turn->read(slot.connected, quiet);
+                        } catch (...) {
+                            slot.error = std::current_exception();
+                        }
+                    });
     CollectionResult result;
     result.terminals = count;
     std::exception_ptr failure;
@@ -303,51 +221,34 @@ CollectionResult CollectionRun::runParallel(int workers, LineSink& memo3, LineSi
         ++result.visited;
         if (rowStarted)
             rowStarted(i, count, rows.at(i));
-        Turn& turn = turns[static_cast<size_t>(i)];
+        ahead.waitFor(i);
+        Slot& slot = slots[static_cast<std::size_t>(i)];
+        TerminalTurn& turn = *slot.turn;
         try {
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                writing = i;
-                changed.notify_all();
-                changed.wait(lock, [&] { return turn.ready; });
-            }
-            if (turn.error)
-                std::rethrow_exception(turn.error);
-            RecordFiles files(folder_, options_.veriDosya2, today_);
-            finishTerminal(rows.at(i), turn, files, memo3, memo4, result);
+            if (slot.error)
+                std::rethrow_exception(slot.error);
+            const std::unique_ptr<RecordFiles> files = openFiles(false);
+            turn.finish(*files, books_ ? &books_->delivered : nullptr, quiet);
+            if (slot.connected)
+                slot.session.CloseSession();
             progress.step(i + 1, count);
         } catch (...) {
             failure = std::current_exception();
-            if (turn.report.log.started.isNull())
-                turn.report = TerminalReport::start(rows.at(i));
-            recordFailure(turn, failureCause(failure));
+            turn.report().finish(RunLog::failed(), failureCause(failure));
+            record(turn.report());
             ++i; // this terminal keeps its link, as in the sequential run
             break;
         }
+        if (failed(turn))
+            ++result.failed;
+        record(turn.report());
     }
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        stopped = true;
-    }
-    changed.notify_all();
-    for (std::thread& t : threads)
-        t.join();
+    ahead.stop();
     // Terminals read ahead of a stop: nothing was written or cleared; leave them idle.
     for (int k = i; k < count; ++k) {
-        Turn& turn = turns[static_cast<size_t>(k)];
-        if (!turn.session || turn.error || turn.state == Turn::State::NotConnected)
-            continue;
-        if (turn.state == Turn::State::TooSlow) {
-            leaveIdleAfterGivingUp(*turn.session);
-            continue;
-        }
-        try {
-            if (turn.state != Turn::State::BusyRefused)
-                EndDeviceWork(*turn.session, turn.extraProperty, nullptr);
-            turn.session->CloseSession();
-        } catch (const std::exception&) {
-            // The stop is what gets reported; these terminals still hold all their records.
-        }
+        Slot& slot = slots[static_cast<std::size_t>(k)];
+        if (slot.turn && !slot.error)
+            slot.turn->abandon();
     }
     result.cancelled = result.visited < result.terminals;
     if (failure)

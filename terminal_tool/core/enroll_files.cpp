@@ -1,5 +1,6 @@
 #include "enroll_files.h"
 
+#include "app_folder.h"
 #include "prompt.h"
 #include "whole_transfer.h"
 
@@ -92,7 +93,8 @@ bool EnrollFiles::openAll(EnrollRowFiller& rows) {
 
 bool EnrollFiles::saveOne() {
     const QString folder = userDataFolder();
-    if (!QDir().mkpath(folder))
+    // It holds fingerprints: its owner's only.
+    if (!makeFolder(folder, FolderMode::Secret))
         throw std::runtime_error(
             QStringLiteral("%1: klasör oluşturulamadı").arg(folder).toStdString());
     // Every refused save counts: the closing message means that all of them were written.

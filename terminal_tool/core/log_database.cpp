@@ -9,18 +9,43 @@ namespace {
 QAtomicInt connectionCounter;
 
 const char* const kTables[] = {
-    // Keys of the records one terminal delivered, one row per record day (counted from
-    // 01.01.2000): a day's keys are read and written together, so a first run of 200,000 records
-    // writes a few hundred rows. The keys are binary, a few bytes each (delivered_records.cpp).
+    // Keys of the records a row of the terminal list delivered under an earlier release, one
+    // row per record day (counted from 01.01.2000), binary, a few bytes each
+    // (delivered_records.cpp). Read once, by the first device that row reports, then removed.
     "CREATE TABLE IF NOT EXISTS DeliveredKeys (TerminalID TEXT NOT NULL, Day INTEGER NOT NULL,"
     " Keys BLOB NOT NULL, PRIMARY KEY (TerminalID, Day))",
     "CREATE TABLE IF NOT EXISTS DeliveredMark (TerminalID TEXT PRIMARY KEY, LastDay TEXT,"
     " TerminalClock TEXT)",
+    // Per terminal identity (its serial number, "#<row ID>" when it tells none): every record up
+    // to Position delivered, the key of that record, punches counted up to Counted, and the
+    // last collection that delivered from it (when, lines appended).
+    "CREATE TABLE IF NOT EXISTS Delivery (Terminal TEXT PRIMARY KEY, Position INTEGER NOT NULL"
+    " DEFAULT 0, PositionKey BLOB, Counted INTEGER NOT NULL DEFAULT 0, LastRun TEXT,"
+    " LastCount INTEGER NOT NULL DEFAULT 0)",
+    // Punches delivered per terminal identity and record day (from 01.01.2000), counted once.
+    "CREATE TABLE IF NOT EXISTS DayPunches (Terminal TEXT NOT NULL, Day INTEGER NOT NULL,"
+    " Punches INTEGER NOT NULL, PRIMARY KEY (Terminal, Day))",
+    // The identity each row of the terminal list reached last, and since when.
+    "CREATE TABLE IF NOT EXISTS RowTerminal (RowID TEXT PRIMARY KEY, Terminal TEXT NOT NULL,"
+    " Since TEXT)",
+    // What a run is about to append, noted before the first line: a run that ends before it
+    // marks what it delivered leaves it for the next run (delivery_plan.h).
+    "CREATE TABLE IF NOT EXISTS PendingDelivery (ID INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " Terminal TEXT, Plan BLOB, Answer BLOB)",
+    // One row rewritten to see that Log.db takes writes before a terminal is read.
+    "CREATE TABLE IF NOT EXISTS WriteCheck (ID INTEGER PRIMARY KEY, Checked TEXT)",
     "CREATE TABLE IF NOT EXISTS RunLog (ID INTEGER PRIMARY KEY AUTOINCREMENT,"
     " Started TEXT, Ended TEXT, TerminalID TEXT, Terminal TEXT, RecordsRead INTEGER,"
-    " LinesAppended INTEGER, RecordsCleared INTEGER, Result TEXT, Cause TEXT)",
+    " LinesAppended INTEGER, RecordsCleared INTEGER, Result TEXT, Cause TEXT, Serial TEXT,"
+    " Note TEXT)",
     "CREATE TABLE IF NOT EXISTS ConvertedFile (Digest TEXT PRIMARY KEY, FileName TEXT,"
     " Converted TEXT, Lines INTEGER)",
+};
+
+// Columns added since a table was first made, for a Log.db of an earlier release.
+const char* const kAddedColumns[][2] = {
+    {"RunLog", "Serial TEXT"},
+    {"RunLog", "Note TEXT"},
 };
 
 } // namespace
@@ -37,6 +62,19 @@ LogDatabase::LogDatabase(const QString& folder)
             fail(db_.lastError().text());
         for (const char* table : kTables)
             run(QLatin1String(table));
+        for (const auto& [table, column] : kAddedColumns) {
+            const QString name = QString::fromLatin1(column).section(QLatin1Char(' '), 0, 0);
+            QSqlQuery info = run(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(table)));
+            bool present = false;
+            while (info.next())
+                present = present || info.value(1).toString() == name;
+            if (!present) {
+                QSqlQuery add(db_);
+                // A window and a scheduled run may add it at once: the second finds it there.
+                add.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+                             .arg(QLatin1String(table), QLatin1String(column)));
+            }
+        }
     } catch (...) {
         db_.close();
         db_ = QSqlDatabase();

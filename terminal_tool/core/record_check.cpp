@@ -1,6 +1,5 @@
 #include "record_check.h"
 
-#include "record_files.h"
 #include "sdk.h"
 #include "text_escape.h"
 #include "wire_codec.h"
@@ -76,8 +75,4 @@ QString faultyRecordLine(const QString& terminal, const QString& reason,
         .arg(escapeControlCharacters(terminal, false, true), faultText(reason, record), when)
         .arg(record.terminalNumber)
         .arg(record.stateCode);
-}
-
-QStringList appendFaultyRecordLines(const QString& folder, const QStringList& lines) {
-    return appendBackupFolderLines(folder, QStringLiteral("hatali_kayit.txt"), lines);
 }

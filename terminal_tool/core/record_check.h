@@ -26,10 +26,6 @@ QString faultText(const QString& reason, const wire::RecordView& record);
 QString faultyRecordLine(const QString& terminal, const QString& reason,
                          const wire::RecordView& record);
 
-// Appends the lines to yedek_selvanor/hatali_kayit.txt in folder, locked and put on disk.
-// Returns what RecordFiles::lock returns.
-QStringList appendFaultyRecordLines(const QString& folder, const QStringList& lines);
-
 // Why a terminal would refuse the user as a whole-user write (no number, fingerprint bits
 // without their templates), or why the user must not be written (a number or name that would
 // break lines); empty when it can be written.

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-void applyRecordTextFormats() {
-    TextFormats& formats = processTextFormats();
+TextFormats recordTextFormats() {
+    TextFormats formats = processTextFormats();
     formats.thousandSeparator = QChar();
     formats.decimalSeparator = QLatin1Char('.');
     formats.dateSeparator = QLatin1Char('.');
@@ -15,6 +15,11 @@ void applyRecordTextFormats() {
     formats.longTimeFormat = QStringLiteral("HH:nn:ss");
     formats.shortDateFormat = QStringLiteral("dd") + formats.dateSeparator + QStringLiteral("mm") +
                               formats.dateSeparator + QStringLiteral("yyyy");
+    return formats;
+}
+
+void applyRecordTextFormats() {
+    processTextFormats() = recordTextFormats();
 }
 
 DateTimePattern::DateTimePattern(const QString& pattern, const TextFormats& formats) {

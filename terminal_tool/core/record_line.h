@@ -13,9 +13,11 @@
 
 struct IRecordExt;
 
-// Sets the process-wide formats every download and collection works with: no thousands
-// separator, "." for decimals and dates, ":" for times, "HH:nn" / "HH:nn:ss", "dd.mm.yyyy".
-// Call on the window thread (the caller's thread) before the work starts.
+// The formats every download and collection writes its lines with: no thousands separator,
+// "." for decimals and dates, ":" for times, "HH:nn" / "HH:nn:ss", "dd.mm.yyyy".
+TextFormats recordTextFormats();
+// Sets them as the process-wide formats, where they stay in force after the work: the window
+// does so before a download starts, on its own thread.
 void applyRecordTextFormats();
 
 // A date-time pattern with the tokens yyyy, mm, dd, hh, nn, ss (any letter case); "/" stands

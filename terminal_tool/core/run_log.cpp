@@ -1,6 +1,7 @@
 #include "run_log.h"
 
 #include "log_database.h"
+#include "text_escape.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -13,17 +14,17 @@ const QString TimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 void RunLog::add(const RunLogRow& row) {
     log_.run(QStringLiteral("INSERT INTO RunLog (Started, Ended, TerminalID, Terminal, "
-                            "RecordsRead, LinesAppended, RecordsCleared, Result, Cause) "
-                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                            "RecordsRead, LinesAppended, RecordsCleared, Result, Cause, Serial, "
+                            "Note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
              {row.started.toString(TimeFormat), row.ended.toString(TimeFormat), row.terminalId,
               row.terminal, row.recordsRead, row.linesAppended, row.recordsCleared, row.result,
-              row.cause});
+              row.cause, row.serial, row.note});
 }
 
 QList<RunLogRow> RunLog::last(int count, const QString& terminal) {
     QString statement =
         QStringLiteral("SELECT Started, Ended, TerminalID, Terminal, RecordsRead, LinesAppended, "
-                       "RecordsCleared, Result, Cause FROM RunLog");
+                       "RecordsCleared, Result, Cause, Serial, Note FROM RunLog");
     QVariantList values;
     if (!terminal.isEmpty()) {
         statement += QStringLiteral(" WHERE Terminal = ?");
@@ -47,6 +48,8 @@ QList<RunLogRow> RunLog::last(int count, const QString& terminal) {
         row.recordsCleared = query.value(6).toInt();
         row.result = query.value(7).toString();
         row.cause = query.value(8).toString();
+        row.serial = query.value(9).toString();
+        row.note = query.value(10).toString();
         rows.append(row);
     }
     std::reverse(rows.begin(), rows.end());
@@ -56,13 +59,17 @@ QList<RunLogRow> RunLog::last(int count, const QString& terminal) {
 QString RunLog::text(const RunLogRow& row) {
     QStringList fields{row.started.toString(TimeFormat),
                        row.ended.toString(TimeFormat),
-                       row.terminalId,
-                       row.terminal,
+                       escapeControlCharacters(row.terminalId),
+                       escapeControlCharacters(row.terminal),
                        QStringLiteral("okunan %1").arg(row.recordsRead),
                        QStringLiteral("eklenen %1").arg(row.linesAppended),
-                       QStringLiteral("silinen %1").arg(row.recordsCleared),
-                       row.result};
-    if (!row.cause.isEmpty())
-        fields << row.cause;
+                       QStringLiteral("silinen %1").arg(row.recordsCleared)};
+    if (!row.serial.isEmpty())
+        fields << QStringLiteral("seri ") + escapeControlCharacters(row.serial);
+    fields << row.result;
+    for (const QString& text : {row.cause, row.note}) {
+        if (!text.isEmpty())
+            fields << escapeControlCharacters(text);
+    }
     return fields.join(QLatin1Char('\t'));
 }

@@ -18,6 +18,8 @@ struct RunLogRow {
     int recordsCleared = 0;
     QString result; // RunLog::Done, NoData, Failed
     QString cause;  // why it failed, in Turkish; empty otherwise
+    QString serial; // the terminal's serial number, when it told one
+    QString note;   // what else the run found (the row reaches another terminal), in Turkish
 };
 
 class RunLog {
@@ -34,7 +36,9 @@ public:
     QList<RunLogRow> last(int count, const QString& terminal = {});
 
     // "2026-12-12 05:05:01  2026-12-12 05:05:03  3  Merkez  okunan 10  eklenen 10  silinen 0
-    // tamam" with the cause at the end, fields separated by tabs.
+    // seri SV1  tamam" with the cause and the note at the end, fields separated by tabs. Texts
+    // that came from outside (names, causes quoting a terminal) are escaped: a tab or line end
+    // in them cannot forge a field or a row.
     static QString text(const RunLogRow& row);
 
 private:

@@ -3,6 +3,7 @@
 #include "device_error.h"
 #include "record_files.h"
 #include "terminal_session.h"
+#include "text_escape.h"
 
 #include <cerrno>
 #include <cstring>
@@ -55,7 +56,8 @@ void TerminalReport::finish(const QString& result, const QString& cause) {
 }
 
 QString TerminalReport::line() const {
-    QString text = log.terminal + QLatin1Char(' ') + address + QStringLiteral(": ");
+    QString text = log.terminal + (address.isEmpty() ? QString() : QLatin1Char(' ') + address) +
+                   QStringLiteral(": ");
     const QString seconds =
         QString::number(static_cast<double>(log.started.msecsTo(log.ended)) / 1000.0, 'f', 1);
     if (log.result == RunLog::failed()) {
@@ -72,12 +74,16 @@ QString TerminalReport::line() const {
         text += QStringLiteral(", saat farkı %1%2 sn")
                     .arg(*ahead >= 0 ? QStringLiteral("+") : QString())
                     .arg(*ahead);
-        if (clockSet)
-            text += QStringLiteral(" (saat ayarlandı)");
+    } else if (!clockProblem.isEmpty()) {
+        text += QStringLiteral(", saat bilinmiyor: ") + clockProblem;
     }
+    if (clockSet)
+        text += QStringLiteral(" (saat ayarlandı)");
+    if (!log.note.isEmpty())
+        text += QStringLiteral("; ") + log.note;
     if (!logError.isEmpty())
         text += QStringLiteral("; ") + logError;
-    return text;
+    return escapeControlCharacters(text);
 }
 
 QString openFailureCause(DeviceSession& session) {

@@ -16,6 +16,7 @@ struct TerminalReport {
     RunLogRow log;
     QString address;                // IP address and port, or the serial port
     std::optional<QDateTime> clock; // the terminal's clock as read before the records
+    QString clockProblem;           // why it is not known, when it is not
     QDateTime computerClock;        // this computer's at that moment
     bool clockSet = false;          // set to the computer's after the download
     QString logError;               // why the run log could not take this row
@@ -29,7 +30,9 @@ struct TerminalReport {
     void finish(const QString& result, const QString& cause = {});
 
     // "Merkez 192.168.0.10:5005: 120 kayıt okundu, 120 satır eklendi, 2.4 sn, saat farkı +35
-    // sn" or "Merkez 192.168.0.10:5005: başarısız, 5.0 sn: <cause>".
+    // sn" or "Merkez 192.168.0.10:5005: başarısız, 5.0 sn: <cause>", with the run log's note at
+    // the end. Text from outside (the name, a cause quoting a terminal) is escaped: the line
+    // goes to a console.
     QString line() const;
 };
 

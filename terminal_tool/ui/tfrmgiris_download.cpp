@@ -9,7 +9,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+// Downloads the connected terminal's records into the record files.
 void Tfrmgiris::BitBtn5Click() {
+    applyRecordTextFormats(); // they stay in force after the download
     auto download =
         std::make_shared<AttendanceDownload>(session_, programFolder_, currentOptions());
     BarProgress* progress = newProgress();
@@ -25,7 +27,9 @@ void Tfrmgiris::BitBtn5Click() {
         });
 }
 
+// Collects the records of every terminal of the list.
 void Tfrmgiris::BitBtn11Click() {
+    applyRecordTextFormats(); // they stay in force after the run
     auto run = std::make_shared<CollectionRun>(programFolder_, currentOptions());
     BarProgress* progress = newProgress();
     collectionProgress_ = progress;

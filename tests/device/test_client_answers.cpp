@@ -1,6 +1,8 @@
 // The client against a scripted terminal (in memory) that answers with hostile or broken frame
 // sequences: every one is an error, and the caller's vector stays as it was.
+#include "emulator_link.h"
 #include "framed_link.h"
+#include "protocol_codes.h"
 #include "sdk.h"
 #include "wire_codec.h"
 
@@ -180,6 +182,37 @@ private Q_SLOTS:
             QVERIFY(e.kind() == DeviceError::Kind::TooSlow);
         }
         QVERIFY(!c.IsOpen());
+    }
+
+    // A terminal that answers every request slowly, each answer too short to fill a window,
+    // is given up all the same: the windows run over the waits of all its answers. The window
+    // is shortened: 1 s of waiting.
+    void slowShortAnswersAreGivenUpTogether() {
+        QJsonObject state = EmulatorProcess::defaultState();
+        state["faults"] = QJsonObject{{"trickle", "*"}, {"trickle_ms", 20}}; // 50 bytes/s
+        EmulatorLink terminal;
+        QVERIFY2(terminal.start(state), qPrintable(terminal.errorText()));
+        IDevice d = memoryDevice();
+        d.MinAnswerRate = 100;
+        d.AnswerRateWindowMs = 1000;
+        TDeviceConnection c;
+        QVERIFY(c.OpenConnection(d, terminal.connect()) > 0); // 18 bytes: 0.36 s
+        int answered = 0;
+        try {
+            for (; answered < 10; ++answered) {
+                ByteVector prop = NewByteVector(2);
+                c.SetDeviceData(device_data::CommStatus, prop, d,
+                                TDeviceTools::ValueToBytes(QStringLiteral("1"), 3));
+            }
+            QFAIL("ten slow answers were all taken");
+        } catch (const DeviceError& e) {
+            QVERIFY(e.kind() == DeviceError::Kind::TooSlow);
+        }
+        // The third wait (the log-in's, one status's, then this one's) passes the window; each
+        // answer alone never does.
+        QCOMPARE(answered, 1);
+        QVERIFY(!c.IsOpen());
+        terminal.stop();
     }
 };
 

@@ -3,7 +3,9 @@
 #include "device_session.h"
 #include "emulator_link.h"
 #include "emulator_process.h"
+#include "protocol_codes.h"
 #include "sdk.h"
+#include "wire_codec.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -36,10 +38,20 @@ QJsonObject terminalState() {
                                                  {"3", hex(pattern(3, FingerprintTemplateSize))}}}},
         QJsonObject{{"enroll_number", "7"}, {"name", "MEHMET"}, {"privilege", 2}},
         QJsonObject{{"enroll_number", "8"}, {"name", "AYŞE"}, {"privilege", 8}}};
-    s["records"] = QJsonArray{QJsonObject{{"enroll_number", "42"},
-                                          {"time", "2011-03-05 08:30:05"},
-                                          {"terminal_number", 1},
-                                          {"state_code", 0}}};
+    // Positions 3 and 5 were cleared; 4 was made after the clock was put back.
+    const auto record = [](const char* number, const char* time, int position) {
+        return QJsonObject{{"enroll_number", number},
+                           {"time", time},
+                           {"terminal_number", 1},
+                           {"state_code", 0},
+                           {"position", position}};
+    };
+    s["records"] =
+        QJsonArray{record("42", "2011-03-05 08:30:05", 1), record("7", "2011-03-06 08:00:00", 2),
+                   record("8", "2011-03-06 07:00:00", 4)};
+    s["next_position"] = 6;
+    s["serial"] = "SV-CODES-1";
+    s["capacities"] = QJsonObject{{"users", 500}};
     s["bells"] = hex(pattern(9, 24 * BellRecordSize));
     return s;
 }
@@ -155,6 +167,114 @@ private Q_SLOTS:
 
         QVERIFY(connection_.SetDeviceData(13, prop_, device_, data));
         QVERIFY(state()["records"].toArray().isEmpty());
+    }
+
+    // The terminal tells who it is, what it holds and its clock in one answer.
+    void terminalInformation() {
+        TerminalInfo info;
+        QVERIFY(connection_.GetTerminalInfo(device_, info));
+        TerminalInfo expected;
+        expected.serial = QStringLiteral("SV-CODES-1");
+        expected.model = QStringLiteral("SVR100");
+        expected.firmware = QStringLiteral("terminal-emulator");
+        expected.clock = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 0));
+        expected.users = {3, 500};
+        expected.fingerprints = {2, 20000};
+        expected.cards = {1, 10000};
+        expected.passwords = {1, 10000};
+        expected.records = {3, 1000000};
+        expected.lastPosition = 5;
+        QCOMPARE(info, expected);
+    }
+
+    // Code 13 by its selector: reads and clears by dates, of the whole log and by position;
+    // what the protocol does not define is refused and changes nothing.
+    void recordSelectors_data() {
+        QTest::addColumn<bool>("get");
+        QTest::addColumn<QByteArray>("selector");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("accepted");
+        // get: the positions answered (by time: 0 each); set: the positions left.
+        QTest::addColumn<QList<int>>("positions");
+        const QList<int> all{1, 2, 4};
+        const QByteArray after0 = "0000000000000000";
+        const QByteArray after2 = "0200000000000000";
+        QTest::newRow("read after position 0: every record, by position")
+            << true << QByteArray("0200") << after0 << true << all;
+        QTest::newRow("read after position 2")
+            << true << QByteArray("0200") << after2 << true << QList<int>{4};
+        QTest::newRow("read after the newest position")
+            << true << QByteArray("0200") << QByteArray("0500000000000000") << true << QList<int>{};
+        QTest::newRow("whole log without extraData")
+            << true << QByteArray("0100") << QByteArray() << true << QList<int>{0, 0, 0};
+        QTest::newRow("whole log with six bytes")
+            << true << QByteArray("0100") << QByteArray("000000000000") << true
+            << QList<int>{0, 0, 0};
+        QTest::newRow("read: position of 7 bytes")
+            << true << QByteArray("0200") << QByteArray("00000000000000") << false << all;
+        for (const char* bad : {"", "00", "000000", "0001", "0300", "ffff"}) {
+            QTest::addRow("read: selector \"%s\"", bad)
+                << true << QByteArray(bad) << QByteArray("0a01010b0305") << false << all;
+            QTest::addRow("clear: selector \"%s\"", bad)
+                << false << QByteArray(bad) << QByteArray() << false << all;
+        }
+        QTest::newRow("clear through position 2")
+            << false << QByteArray("0200") << after2 << true << QList<int>{4};
+        QTest::newRow("clear through position 0: nothing")
+            << false << QByteArray("0200") << after0 << true << all;
+        QTest::newRow("clear through a cleared position")
+            << false << QByteArray("0200") << QByteArray("0500000000000000") << true
+            << QList<int>{};
+        QTest::newRow("clear through a position never given out")
+            << false << QByteArray("0200") << QByteArray("0600000000000000") << false << all;
+        QTest::newRow("clear the first 0 of the whole log")
+            << false << QByteArray("0100") << QByteArray("00000000") << true << all;
+        QTest::newRow("clear the first -1 of the whole log")
+            << false << QByteArray("0100") << QByteArray("ffffffff") << false << all;
+        QTest::newRow("clear the first 2 of the whole log, by time")
+            << false << QByteArray("0100") << QByteArray("02000000") << true << QList<int>{2};
+        QTest::newRow("clear the first 4 of a log of 3")
+            << false << QByteArray("0100") << QByteArray("04000000") << false << all;
+        QTest::newRow("clear by dates, extraData not read")
+            << false << QByteArray("0000") << QByteArray() << true << QList<int>{};
+    }
+    void recordSelectors() {
+        QFETCH(bool, get);
+        QFETCH(QByteArray, selector);
+        QFETCH(QByteArray, data);
+        QFETCH(bool, accepted);
+        QFETCH(QList<int>, positions);
+        const QByteArray p = QByteArray::fromHex(selector);
+        const QByteArray d = QByteArray::fromHex(data);
+        ByteVector extraProperty(p.begin(), p.end());
+        ByteVector extraData(d.begin(), d.end());
+        const ByteVector sent = extraData;
+        if (!get) {
+            QCOMPARE(
+                connection_.SetDeviceData(device_data::Records, extraProperty, device_, extraData),
+                accepted);
+            QList<int> left;
+            for (const QJsonValue r : state()["records"].toArray())
+                left << r["position"].toInt();
+            QCOMPARE(left, positions);
+            return;
+        }
+        QCOMPARE(connection_.GetDeviceData(device_data::Records, extraProperty, device_, extraData),
+                 accepted);
+        if (!accepted) {
+            QCOMPARE(extraData, sent);
+            return;
+        }
+        const bool byPosition = p.startsWith(char(device_data::ByPosition));
+        wire::RecordReader reader(extraData, byPosition ? wire::RecordReader::Layout::Positioned
+                                                        : wire::RecordReader::Layout::ByTime);
+        QList<int> answered;
+        wire::RecordView view;
+        while (reader.next(view))
+            answered << int(view.position);
+        QCOMPARE(answered, positions);
+        if (byPosition)
+            QCOMPARE(reader.nextPosition(), std::uint64_t(6));
     }
 
     void userList_data() {

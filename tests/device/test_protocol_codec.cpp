@@ -1,6 +1,8 @@
 // The frame and payload codecs and the enroll-file format, checked against the examples written
 // out in docs/protocol.md (the contract other implementations are built from).
+#include "control_codec.h"
 #include "frame.h"
+#include "protocol_codes.h"
 #include "sdk.h"
 #include "wire_codec.h"
 
@@ -47,6 +49,54 @@ std::vector<wire::WireRecord> exampleRecords() {
             {at(8, 31, 0), QStringLiteral("0042"), 3, 9},
             {at(17, 45, 10), QStringLiteral("123"), 3, 1}};
 }
+
+// The records of the document's example by position: the third made after the clock was put
+// back, two positions cleared before it.
+std::vector<wire::WireRecord> examplePositionedRecords() {
+    const auto at = [](int day, int h, int m, int s) {
+        return wire::wallSeconds(QDateTime(QDate(2024, 3, day), QTime(h, m, s)));
+    };
+    return {{at(5, 8, 30, 5), QStringLiteral("123"), 1, 0, 41},
+            {at(5, 8, 31, 0), QStringLiteral("0042"), 3, 9, 42},
+            {at(4, 17, 45, 10), QStringLiteral("123"), 3, 1, 45}};
+}
+
+TerminalInfo exampleInfo() {
+    TerminalInfo info;
+    info.serial = QStringLiteral("SV2411-0042");
+    info.model = QStringLiteral("SVR100");
+    info.firmware = QStringLiteral("2.4.1");
+    info.clock = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 0));
+    info.users = {3, 3000};
+    info.fingerprints = {5, 6000};
+    info.cards = {2, 3000};
+    info.records = {1200, 100000};
+    info.lastPosition = 1245;
+    return info;
+}
+
+// An information answer written field by field, as a hostile terminal may send it.
+struct RawInfo {
+    QByteArray serial = "SV1";
+    QByteArray model = "SVR100";
+    QByteArray firmware = "1.0";
+    ByteVector clock{24, 3, 5, 9, 7, 0};
+    std::vector<std::int64_t> numbers{3, 3000, 5, 6000, 2, 3000, -1, -1, 1200, 100000};
+    std::int64_t lastPosition = 1245;
+
+    ByteVector encode() const {
+        ByteVector out;
+        wire::Writer w(out);
+        for (const QByteArray* t : {&serial, &model, &firmware})
+            w.bytes(reinterpret_cast<const std::uint8_t*>(t->constData()),
+                    static_cast<std::size_t>(t->size()));
+        w.bytes(clock);
+        for (std::int64_t n : numbers)
+            w.svarint(n);
+        w.svarint(lastPosition);
+        return out;
+    }
+};
 
 IUserExt fullUser(const QString& number, int fingers) {
     IUserExt u;
@@ -114,7 +164,7 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         examples_ = documentExamples();
-        QCOMPARE(examples_.size(), 9);
+        QCOMPARE(examples_.size(), 13);
     }
 
     void crc32CheckValue() {
@@ -203,6 +253,176 @@ private Q_SLOTS:
         QCOMPARE(records[2].RecordTime, QDateTime(QDate(2011, 3, 5), QTime(17, 45, 10)));
         QCOMPARE(records[2].TerminalNumber, 3);
         QCOMPARE(records[2].StateCode, 1);
+    }
+
+    void positionedRecordsMatchTheDocument() {
+        const std::vector<wire::WireRecord> in = examplePositionedRecords();
+        QCOMPARE(wire::encodePositionedRecords(in.data(), in.size(), 46),
+                 examples_.value("positioned-records"));
+        const ByteVector answer = examples_.value("positioned-records");
+        wire::RecordReader reader(answer, wire::RecordReader::Layout::Positioned);
+        QCOMPARE(reader.nextPosition(), std::uint64_t(46));
+        wire::RecordView view;
+        for (const wire::WireRecord& expected : in) {
+            QVERIFY(reader.next(view));
+            QCOMPARE(view.position, expected.position);
+            QCOMPARE(view.seconds, expected.seconds);
+            QCOMPARE(view.enrollNumber(), expected.enrollNumber);
+            QCOMPARE(view.terminalNumber, expected.terminalNumber);
+            QCOMPARE(view.stateCode, expected.stateCode);
+        }
+        QVERIFY(!reader.next(view));
+        const ByteVector request = wire::encodeDeviceRequest(
+            device_data::Records, {device_data::ByPosition, 0}, wire::positionBytes(40));
+        QCOMPARE(request, examples_.value("position-request-payload"));
+        std::uint64_t position = 0;
+        QVERIFY(wire::positionFromBytes(wire::decodeDeviceRequest(request).extraData, position));
+        QCOMPARE(position, std::uint64_t(40));
+    }
+
+    // Answers by position that break their own rules are malformed, never a shorter list.
+    void malformedPositionedRecords_data() {
+        QTest::addColumn<QByteArray>("hex");
+        QTest::newRow("first position 0") << QByteArray("05 01 00 00 01 02");
+        QTest::newRow("first position at the next one") << QByteArray("05 01 05 00 01 02");
+        QTest::newRow("a later one at the next one") << QByteArray("05 02 04 00 01 02 01 02");
+        QTest::newRow("skip beyond the next one") << QByteArray("05 02 02 00 01 02 11 05 02");
+        QTest::newRow("skip before the first") << QByteArray("05 01 02 00 11 01 02");
+        QTest::newRow("next position beyond 2^53") << QByteArray("82 80 80 80 80 80 80 10 00");
+        QTest::newRow("count beyond the data") << QByteArray("05 09 01 00 01 02");
+        QTest::newRow("time beyond year 9999") << QByteArray("05 01 01 fe ff ff ff ff ff 01 01 02");
+    }
+    void malformedPositionedRecords() {
+        QFETCH(QByteArray, hex);
+        const QByteArray bytes = QByteArray::fromHex(hex);
+        const ByteVector payload(bytes.begin(), bytes.end());
+        QVERIFY_THROWS_EXCEPTION(DeviceError, [&] {
+            wire::RecordReader reader(payload, wire::RecordReader::Layout::Positioned);
+            wire::RecordView view;
+            while (reader.next(view)) {
+            }
+        }());
+        // Every truncation of the document's example is malformed too.
+        const ByteVector whole = examples_.value("positioned-records");
+        for (std::size_t n = 0; n < whole.size(); ++n) {
+            const ByteVector cut(whole.begin(), whole.begin() + long(n));
+            QVERIFY_THROWS_EXCEPTION(DeviceError, [&] {
+                wire::RecordReader reader(cut, wire::RecordReader::Layout::Positioned);
+                wire::RecordView view;
+                while (reader.next(view)) {
+                }
+            }());
+        }
+    }
+
+    void terminalInfoMatchesTheDocument() {
+        QCOMPARE(wire::encodeTerminalInfo(exampleInfo()), examples_.value("terminal-info"));
+        QCOMPARE(wire::decodeTerminalInfo(examples_.value("terminal-info")), exampleInfo());
+        // The control family answers the same bytes to its own request.
+        QCOMPARE(control::encodeInfo(exampleInfo()), examples_.value("terminal-info"));
+        QCOMPARE(control::decodeInfo(examples_.value("terminal-info")), exampleInfo());
+        frame::Frame request;
+        request.command = control::CmdInfo;
+        request.device = 1;
+        request.sequence = 2;
+        QCOMPARE(frame::encode(request), examples_.value("control-info-request"));
+        // Nothing known is a valid answer too.
+        QCOMPARE(wire::decodeTerminalInfo(wire::encodeTerminalInfo({})), TerminalInfo());
+    }
+
+    // What a hostile or broken terminal may put in its information answer: each field that
+    // cannot be right is unknown; the rest is kept.
+    void hostileTerminalInfoFieldsAreUnknown_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("serial with a line end") << "serial"
+                                                << "SV1\r\nSV2";
+        QTest::newRow("serial with an escape sequence") << "serial"
+                                                        << "\x1b[2J";
+        QTest::newRow("serial with a blank") << "serial"
+                                             << "SV 1";
+        QTest::newRow("serial of 65 characters") << "serial" << QString(65, 'A');
+        QTest::newRow("empty serial") << "serial"
+                                      << "";
+        QTest::newRow("model with a tab") << "model"
+                                          << "SVR\t100";
+        QTest::newRow("clock of 7 bytes") << "clock"
+                                          << "7";
+        QTest::newRow("clock in month 13") << "clock"
+                                           << "month";
+        QTest::newRow("clock at hour 25") << "clock"
+                                          << "hour";
+        QTest::newRow("users: count below 0") << "users"
+                                              << "-5";
+        QTest::newRow("users: count beyond any terminal") << "users"
+                                                          << "2000000000";
+        QTest::newRow("users: capacity 0") << "capacity"
+                                           << "0";
+        QTest::newRow("users: capacity below the count") << "capacity"
+                                                         << "2";
+        QTest::newRow("last position below 0") << "position"
+                                               << "-7";
+    }
+    void hostileTerminalInfoFieldsAreUnknown() {
+        QFETCH(QString, field);
+        QFETCH(QString, damage);
+        RawInfo raw;
+        const QByteArray text = damage.toUtf8();
+        if (field == "serial")
+            raw.serial = text;
+        else if (field == "model")
+            raw.model = text;
+        else if (field == "clock")
+            raw.clock = damage == "7"       ? ByteVector{24, 3, 5, 9, 7, 0, 0}
+                        : damage == "month" ? ByteVector{24, 13, 5, 9, 7, 0}
+                                            : ByteVector{24, 3, 5, 25, 7, 0};
+        else if (field == "users")
+            raw.numbers[0] = damage.toLongLong();
+        else if (field == "capacity")
+            raw.numbers[1] = damage.toLongLong();
+        else
+            raw.lastPosition = damage.toLongLong();
+        const TerminalInfo info = wire::decodeTerminalInfo(raw.encode());
+        TerminalInfo expected = wire::decodeTerminalInfo(RawInfo().encode());
+        if (field == "serial")
+            expected.serial.reset();
+        else if (field == "model")
+            expected.model.reset();
+        else if (field == "clock")
+            expected.clock.reset();
+        else if (field == "users")
+            expected.users = {std::nullopt, 3000};
+        else if (field == "capacity")
+            expected.users.capacity.reset();
+        else
+            expected.lastPosition.reset();
+        QCOMPARE(info, expected);
+        // The rest was kept: the undamaged answer knows every field but the passwords.
+        const TerminalInfo whole = wire::decodeTerminalInfo(RawInfo().encode());
+        QVERIFY(whole.serial && whole.model && whole.clock && whole.users.capacity &&
+                whole.lastPosition && !whole.passwords.count);
+    }
+
+    // An answer that is not an information answer at all changes nothing: an error.
+    void malformedTerminalInfo_data() {
+        QTest::addColumn<int>("damage");
+        QTest::newRow("cut short") << 0;
+        QTest::newRow("a byte after the last field") << 1;
+        QTest::newRow("64 MiB") << 2;
+        QTest::newRow("a text longer than the answer") << 3;
+    }
+    void malformedTerminalInfo() {
+        QFETCH(int, damage);
+        ByteVector bytes = examples_.value("terminal-info");
+        if (damage == 0)
+            bytes.pop_back();
+        else if (damage == 1)
+            bytes.push_back(0);
+        else if (damage == 2)
+            bytes.resize(std::size_t(64) << 20, 0x01);
+        else
+            bytes[0] = 0x7f;
+        QVERIFY_THROWS_EXCEPTION(DeviceError, wire::decodeTerminalInfo(bytes));
     }
 
     void recordsRoundTrip_data() {

@@ -8,6 +8,8 @@
 #include "frame.h"
 #include "framed_link.h"
 #include "kept_answer.h"
+#include "norvi_control.h"
+#include "protocol_codes.h"
 #include "sdk.h"
 #include "terminal_state.h"
 #include "transport.h"
@@ -438,6 +440,111 @@ private Q_SLOTS:
         QCOMPARE(ask(link, request(control::CmdSetEnabled, 3, {0, 0, 0, 0})).status,
                  std::uint8_t(frame::Ok));
         QCOMPARE(ask(link, request(control::CmdUnlink, 4, {})).status, std::uint8_t(frame::Ok));
+    }
+
+    // Each emulated terminal has a serial of its own, the same across restarts; the state file
+    // or --serial names it.
+    void serialNumbers() {
+        const auto serialOf = [](EmulatorLink& emulator) {
+            IDevice d = memoryDevice();
+            TDeviceConnection c;
+            TerminalInfo info;
+            if (c.OpenConnection(d, emulator.connect()) <= 0 || !c.GetTerminalInfo(d, info))
+                return QString();
+            return info.serial.value_or(QStringLiteral("(unknown)"));
+        };
+        EmulatorLink first, second;
+        QVERIFY2(first.start(), qPrintable(first.errorText()));
+        QVERIFY2(second.start(), qPrintable(second.errorText()));
+        const QString serial = serialOf(first);
+        QVERIFY2(serial.startsWith("EM") && serial.size() == 10, qPrintable(serial));
+        QVERIFY(serialOf(second) != serial);
+        QVERIFY(first.start());
+        QCOMPARE(serialOf(first), serial);
+        EmulatorOptions options;
+        options.arguments = QStringList{"--serial", "SV-9"};
+        QVERIFY(first.start(EmulatorProcess::defaultState(), options));
+        QCOMPARE(serialOf(first), QStringLiteral("SV-9"));
+        QJsonObject named = EmulatorProcess::defaultState();
+        named["serial"] = "SV-10";
+        QVERIFY(first.start(named));
+        QCOMPARE(serialOf(first), QStringLiteral("SV-10"));
+    }
+
+    // Positions only grow: records of a state file without positions take them in time order
+    // after those given; a clear keeps the next position, in the state file too, so records made
+    // later (added before a restart, as tests do) never take a position given out before.
+    void positionsOnlyGrow() {
+        EmulatorProcess emulator;
+        QJsonObject state = EmulatorProcess::defaultState();
+        state["records"] = QJsonArray{
+            QJsonObject{{"enroll_number", "2"}, {"time", "2024-03-05 09:00:00"}},
+            QJsonObject{{"enroll_number", "1"}, {"time", "2024-03-05 08:00:00"}},
+            QJsonObject{{"enroll_number", "9"}, {"time", "2024-03-01 08:00:00"}, {"position", 7}}};
+        QVERIFY2(emulator.start(state), qPrintable(emulator.errorText()));
+        const auto numbers = [&emulator] {
+            QStringList out;
+            for (const QJsonValue r : emulator.state()["records"].toArray())
+                out << r["enroll_number"].toString() + "@" +
+                           QString::number(r["position"].toInteger());
+            return out;
+        };
+        QCOMPARE(numbers(), (QStringList{"9@7", "1@8", "2@9"}));
+        QCOMPARE(emulator.state()["next_position"].toInteger(), 10);
+        IDevice d = tcpDevice(emulator);
+        TDeviceConnection c;
+        QVERIFY(connectDevice(c, d) > 0);
+        ByteVector selector{device_data::ByDates, 0};
+        QVERIFY(c.SetDeviceData(device_data::Records, selector, d, {}));
+        QCOMPARE(emulator.state()["next_position"].toInteger(), 10); // from the journal
+        c.CloseConnection();
+        QVERIFY(emulator.stop());
+        QJsonObject later = emulator.state();
+        QCOMPARE(later["next_position"].toInteger(), 10);
+        later["records"] =
+            QJsonArray{QJsonObject{{"enroll_number", "3"}, {"time", "2024-02-01 08:00:00"}}};
+        QVERIFY(emulator.start(later));
+        QCOMPARE(numbers(), QStringList{"3@10"});
+        TerminalInfo info;
+        d = tcpDevice(emulator);
+        QVERIFY(connectDevice(c, d) > 0);
+        QVERIFY(c.GetTerminalInfo(d, info));
+        QCOMPARE(info.lastPosition, std::optional<qint64>(10));
+        QCOMPARE(info.records.count, std::optional<qint64>(1));
+    }
+
+    // The control family tells what it keeps: users, cards, passwords; the rest is unknown.
+    void controlFamilyInformation() {
+        QJsonObject state = EmulatorProcess::defaultState();
+        state["serial"] = "NV-1";
+        state["users"] =
+            QJsonArray{QJsonObject{{"enroll_number", "7"}}, QJsonObject{{"enroll_number", "8"}}};
+        state["credentials"] =
+            QJsonArray{QJsonObject{{"enroll_number", 7}, {"backup_number", 11}, {"value", 555}},
+                       QJsonObject{{"enroll_number", 7}, {"backup_number", 15}, {"value", 0x21}},
+                       QJsonObject{{"enroll_number", 8}, {"backup_number", 11}, {"value", 556}}};
+        EmulatorLink emulator;
+        EmulatorOptions options;
+        options.family = QStringLiteral("control");
+        QVERIFY2(emulator.start(state, options), qPrintable(emulator.errorText()));
+        TNorviControl control;
+        QVERIFY(control.OpenLink(1, emulator.connect(), 0));
+        TerminalInfo info;
+        QVERIFY(control.GetTerminalInfo(1, info));
+        TerminalInfo expected;
+        expected.serial = QStringLiteral("NV-1");
+        expected.model = QStringLiteral("SVR100");
+        expected.firmware = QStringLiteral("terminal-emulator");
+        expected.users = {2, 10000};
+        expected.cards = {2, 10000};
+        expected.passwords = {1, 10000};
+        QCOMPARE(info, expected);
+        // Another machine number is refused as for every call.
+        QVERIFY(!control.GetTerminalInfo(2, info));
+        qint32 code = 0;
+        QVERIFY(control.ReadLastError(code));
+        QCOMPARE(code, control::ErrWrongMachine);
+        QCOMPARE(info, expected);
     }
 
     void communicationStatusTakesOnlyBusyAndIdle_data() {

@@ -96,15 +96,20 @@ private:
     ByteVector pending_;
 };
 
-void walkRecords(const ByteVector& answer) {
-    wire::RecordReader reader(answer);
+void walkRecords(const ByteVector& answer, wire::RecordReader::Layout layout) {
+    wire::RecordReader reader(answer, layout);
+    const bool byTime = layout == wire::RecordReader::Layout::ByTime;
     wire::RecordView record;
     std::uint64_t seen = 0;
     std::int64_t last = INT64_MIN;
+    std::uint64_t position = 0;
     while (reader.next(record)) {
-        if (record.seconds < last || ++seen > reader.count())
+        // By time the times never go back; by position the positions always go forward.
+        if ((byTime ? record.seconds < last : record.position <= position) ||
+            ++seen > reader.count())
             __builtin_trap();
         last = record.seconds;
+        position = record.position;
         (void)record.enrollNumber();
     }
 }
@@ -122,9 +127,19 @@ void sdkCalls(unsigned calls, Answers& answers) {
     if (calls & 1) {
         data = {10, 1, 1, 24, 3, 5};
         if (c.GetDeviceData(device_data::Records, property, device, data)) {
-            walkRecords(data);
+            walkRecords(data, wire::RecordReader::Layout::ByTime);
             (void)TDeviceTools::BytesToRecords(data);
         }
+    }
+    if (calls & 16) {
+        ByteVector selector{device_data::ByPosition, 0};
+        data = wire::positionBytes(0);
+        if (c.GetDeviceData(device_data::Records, selector, device, data))
+            walkRecords(data, wire::RecordReader::Layout::Positioned);
+    }
+    if (calls & 32) {
+        TerminalInfo info;
+        (void)c.GetTerminalInfo(device, info);
     }
     if (calls & 2) {
         data = NewByteVector(6);
@@ -162,6 +177,9 @@ void controlCalls(unsigned calls, Answers& answers) {
         (void)control.WriteEnrollment(1, 7, 1, control::BackupCard, 0, enrollData, 12345);
     if (calls & 4)
         (void)control.RemoveEnrollment(1, 7, 1, control::BackupPassword);
+    TerminalInfo info;
+    if (calls & 8)
+        (void)control.GetTerminalInfo(1, info);
     (void)control.ReadLastError(error);
     control.CloseLink();
 }

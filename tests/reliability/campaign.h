@@ -20,6 +20,8 @@ struct Tally {
     int injected = 0;
     QSet<QString> seen;
     int lost = 0;
+    int repeated = -1; // -1: not measured for this fault
+    int broken = -1;
 };
 
 // One row per fault; printed (and appended to $SELVANO_RELIABILITY_TABLE when set) by report().
@@ -28,11 +30,18 @@ inline QMap<QString, Tally>& tallies() {
     return all;
 }
 
-inline void count(const QString& fault, const QString& seen, int lost = 0) {
+// repeated, broken: lines appended more than once, lines that are no whole record line (-1:
+// not measured for this fault).
+inline void count(const QString& fault, const QString& seen, int lost = 0, int repeated = -1,
+                  int broken = -1) {
     Tally& t = tallies()[fault];
     ++t.injected;
     t.seen.insert(seen.isEmpty() ? QStringLiteral("(nothing)") : seen);
     t.lost += lost;
+    if (repeated >= 0)
+        t.repeated = std::max(0, t.repeated) + repeated;
+    if (broken >= 0)
+        t.broken = std::max(0, t.broken) + broken;
 }
 
 inline void report() {
@@ -40,12 +49,16 @@ inline void report() {
     for (auto it = tallies().cbegin(); it != tallies().cend(); ++it) {
         QStringList seen = it->seen.values();
         seen.sort();
+        const auto measured = [](int n) {
+            return n < 0 ? QStringLiteral("-") : QString::number(n);
+        };
         table +=
-            QStringLiteral("| %1 | %2 | %3 | %4 |\n")
+            QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 |\n")
                 .arg(it.key())
                 .arg(it->injected)
                 .arg(seen.join(QStringLiteral("; ")).replace(QLatin1Char('|'), QLatin1Char('/')))
-                .arg(it->lost);
+                .arg(it->lost)
+                .arg(measured(it->repeated), measured(it->broken));
     }
     std::fputs(table.toUtf8().constData(), stdout);
     const QString path = qEnvironmentVariable("SELVANO_RELIABILITY_TABLE");

@@ -5,6 +5,7 @@
 #include "campaign.h"
 #include "collection.h"
 #include "collection_fixture.h"
+#include "download.h"
 #include "file_size_limit.h"
 #include "scripted_prompt.h"
 #include "test_files.h"

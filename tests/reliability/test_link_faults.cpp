@@ -7,6 +7,7 @@
 #include "collection.h"
 #include "collection_fixture.h"
 #include "device_error.h"
+#include "download.h"
 #include "frame.h"
 #include "scripted_prompt.h"
 #include "test_files.h"
@@ -159,8 +160,8 @@ private Q_SLOTS:
         QCOMPARE(lost, 0);
     }
 
-    // A run over three terminals whose second one breaks off: the first is collected and
-    // cleared, the run stops with the link's error, the second and third keep their records.
+    // A run over three terminals whose second one breaks off: that one fails alone with a
+    // Memo3 line and keeps its records; the first and the third are collected and cleared.
     void recordsCutInCollection_data() {
         QTest::addColumn<int>("workers");
         QTest::addColumn<int>("offset");
@@ -191,25 +192,26 @@ private Q_SLOTS:
         Memos m;
         DeviceSession session;
         CollectionRun run(store.folder(), options);
-        QString seen;
-        try {
-            if (workers > 1)
-                run.runParallel(workers, m.memo3, m.memo4, m.progress);
-            else
-                run.run(session, m.memo3, m.memo4, m.progress);
-            QFAIL("the cut answer was taken as whole");
-        } catch (const DeviceError& e) {
-            seen = what(e);
-        }
+        const CollectionResult result = workers > 1
+                                            ? run.runParallel(workers, m.memo3, m.memo4, m.progress)
+                                            : run.run(session, m.memo3, m.memo4, m.progress);
+        QCOMPARE(result.failed, 1);
+        QCOMPARE(m.memo3.lines().size(), 1);
+        const QString line = m.memo3.lines().first();
+        QVERIFY2(line.startsWith("127.0.0.1 Aktarım Yarıda Kaldı, Terminal Atlandı: "),
+                 qPrintable(line));
         const QStringList lines = fileLines(store.path("veri.txt"));
         QCOMPARE(campaign::brokenLines(lines), QStringList());
-        QCOMPARE(lines.size(), 2); // the first terminal's
+        QCOMPARE(lines.size(), 3); // the first terminal's and the third's
         QCOMPARE(recordsLeft(first), 0);
         QCOMPARE(recordsLeft(broken), GeneratedRecords);
-        QCOMPARE(recordsLeft(third), 1);
+        QCOMPARE(recordsLeft(third), 0);
         const int lost = campaign::lostRecords(before, broken.state(), lines);
         campaign::count(QStringLiteral("records answer cut, collection from all terminals"),
-                        seen + QStringLiteral(" (error box; run stops at that terminal)"), lost);
+                        QStringLiteral("\"%1\" in Memo3; that terminal fails alone, the others "
+                                       "are collected")
+                            .arg(line.section(QLatin1Char(' '), 1)),
+                        lost);
         QCOMPARE(lost, 0);
     }
 

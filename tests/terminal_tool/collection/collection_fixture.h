@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -76,6 +77,50 @@ inline void keepTextKeys(const QString& folder, const QString& terminalId,
         query.addBindValue(byDay.lastKey());
         query.addBindValue(clock);
         QVERIFY(query.exec());
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+// Records marked delivered as the release before positions kept them: binary keys in a row per
+// record day, under the row's ID ("seconds into the day, machine, state, enroll number").
+inline void keepBinaryKeys(const QString& folder, const QString& terminalId,
+                           const std::vector<wire::WireRecord>& records) {
+    const QString connection = QStringLiteral("binary-keys");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(folder + QStringLiteral("Log.db"));
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS DeliveredKeys (TerminalID TEXT NOT NULL, Day INTEGER NOT "
+            "NULL, Keys BLOB NOT NULL, PRIMARY KEY (TerminalID, Day))")));
+        QMap<int, ByteVector> byDay;
+        for (const wire::WireRecord& r : records) {
+            const int day =
+                static_cast<int>(r.seconds >= 0 ? r.seconds / 86400 : (r.seconds - 86399) / 86400);
+            ByteVector& keys = byDay[day];
+            wire::Writer w(keys);
+            w.varint(static_cast<std::uint64_t>(r.seconds - day * 86400LL));
+            w.svarint(r.terminalNumber);
+            w.svarint(r.stateCode);
+            // A number without leading zeros travels as a number, anything else as text.
+            static const QRegularExpression plainNumber(QStringLiteral("^(0|[1-9][0-9]{0,17})$"));
+            if (plainNumber.match(r.enrollNumber).hasMatch()) {
+                w.varint(r.enrollNumber.toULongLong() << 1);
+            } else {
+                const QByteArray text = r.enrollNumber.toUtf8();
+                w.varint((static_cast<std::uint64_t>(text.size()) << 1) | 1);
+                keys.insert(keys.end(), text.begin(), text.end());
+            }
+        }
+        for (auto it = byDay.begin(); it != byDay.end(); ++it) {
+            QVERIFY(query.prepare(QStringLiteral("INSERT INTO DeliveredKeys VALUES (?, ?, ?)")));
+            query.addBindValue(terminalId);
+            query.addBindValue(it.key());
+            query.addBindValue(QByteArray(reinterpret_cast<const char*>(it.value().data()),
+                                          static_cast<qsizetype>(it.value().size())));
+            QVERIFY(query.exec());
+        }
     }
     QSqlDatabase::removeDatabase(connection);
 }

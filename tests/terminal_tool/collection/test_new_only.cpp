@@ -24,9 +24,12 @@ struct Site {
     EmulatorProcess terminal;
     TerminalRecord row;
 
-    bool start(const QJsonArray& records, const QString& clock = "2024-03-05 09:07:00") {
+    bool start(const QJsonArray& records, const QString& clock = "2024-03-05 09:07:00",
+               const QJsonValue& nextPosition = {}) {
         QJsonObject state = stateWith(records);
         state.insert("clock", clock);
+        if (!nextPosition.isUndefined())
+            state.insert("next_position", nextPosition);
         if (!terminal.start(state))
             return false;
         if (row.id.isEmpty())
@@ -35,13 +38,15 @@ struct Site {
             store.setColumn(row.id, "NetPort", QString::number(terminal.port()));
         return true;
     }
-    // The terminal as it is now, with more records and perhaps another clock.
+    // The terminal as it is now, with more records (made after the ones it holds, so they
+    // take the next positions) and perhaps another clock.
     bool restart(const QJsonArray& more, const QString& clock = "2024-03-05 09:07:00") {
-        QJsonArray records = terminal.state().value("records").toArray();
+        const QJsonObject now = terminal.state();
+        QJsonArray records = now.value("records").toArray();
         for (const QJsonValue& r : more)
             records.append(r);
         terminal.stop();
-        return start(records, clock);
+        return start(records, clock, now.value("next_position"));
     }
     QStringList lines() const { return fileLines(store.path("veri.txt")); }
 };

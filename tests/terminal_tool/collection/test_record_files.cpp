@@ -218,14 +218,28 @@ private Q_SLOTS:
         QCOMPARE(contents(path), after);
     }
 
-    void outOfRangeLinesKept() {
+    // Lines apart go to their file in yedek_selvanor at once, after the record lines handed
+    // over before them: they reach the files in the order they were handed over.
+    void apartLinesKeptInOrder() {
         QTemporaryDir dir;
-        QCOMPARE(appendOutOfRangeLines(dir.path(),
-                                       {QStringLiteral("x 01.01.2009"), QStringLiteral("y")}),
-                 QStringList());
-        QCOMPARE(appendOutOfRangeLines(dir.path(), {QStringLiteral("z")}), QStringList());
+        {
+            RecordFiles files(dir.path(), false, QDate(2011, 3, 1));
+            files.lock();
+            files.appendLine(QStringLiteral("a"));
+            files.appendApart(ApartFile::Outside, QStringLiteral("x 01.01.2009"));
+            QCOMPARE(contents(dir.filePath("veri.txt")), QByteArray("a\r\n"));
+            files.appendApart(ApartFile::Outside, QStringLiteral("y"));
+            files.sync();
+            files.unlock();
+        }
+        RecordFiles again(dir.path(), false, QDate(2011, 3, 1));
+        again.lock();
+        again.appendApart(ApartFile::Outside, QStringLiteral("z"));
+        again.sync();
+        again.unlock();
         QCOMPARE(contents(dir.filePath("yedek_selvanor/tarih_disi.txt")),
                  QByteArray("x 01.01.2009\r\ny\r\nz\r\n"));
+        QVERIFY(!QFile::exists(dir.filePath("yedek_selvanor/hatali_kayit.txt")));
     }
 };
 
