@@ -155,7 +155,7 @@ FramedLink::Answer FramedLink::call(std::uint8_t command, std::uint32_t device,
                     fail(DeviceError::Kind::Protocol,
                          QStringLiteral("answer size changed between pieces"));
                 if (!chunked) {
-                    if (announced > MaxAnswer)
+                    if (announced > answerLimit_)
                         fail(DeviceError::Kind::Protocol,
                              QStringLiteral("answer of %1 bytes announced").arg(announced));
                     chunked = true;
@@ -177,6 +177,9 @@ FramedLink::Answer FramedLink::call(std::uint8_t command, std::uint32_t device,
             if (chunked)
                 fail(DeviceError::Kind::Protocol,
                      QStringLiteral("answer ended before its announced size"));
+            if (f.payloadSize > answerLimit_)
+                fail(DeviceError::Kind::Protocol,
+                     QStringLiteral("answer of %1 bytes").arg(f.payloadSize));
             switch (f.status) {
             case frame::Ok:
             case frame::Refused:

@@ -8,6 +8,7 @@
 #include "transport.h"
 
 #include <QtGlobal>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,6 +35,9 @@ public:
     // spent waiting for them, across the answers of the link, or the answer is given up
     // (DeviceError TooSlow, see AnswerPace).
     void setAnswerPace(int minBytesPerSecond, int windowMs);
+    // The longest answer the calls from now on take (at most MaxAnswer): a request whose answer
+    // is known to be short refuses a longer one as it is announced, before any of it is kept.
+    void setAnswerLimit(std::uint32_t bytes) { answerLimit_ = std::min(bytes, MaxAnswer); }
     int timeoutMs() const { return timeoutMs_; }
     bool isOpen() const { return transport_ != nullptr; }
     void close();
@@ -47,7 +51,7 @@ public:
     // Sends one request under the next sequence number and gathers its whole answer. A broken
     // link, a time-out, a damaged frame or an answer to another request closes the link and
     // throws DeviceError (Io, Timeout, Protocol, TooSlow). An answer announced larger than
-    // MaxAnswer is refused before any piece of it is kept.
+    // the answer limit is refused before any piece of it is kept.
     Answer call(std::uint8_t command, std::uint32_t device, const ByteVector& payload);
     // The next whole frame as it arrives (a raw exchange); a damaged frame closes the link and
     // throws DeviceError(Protocol).
@@ -82,6 +86,7 @@ private:
     int timeoutMs_;
     int minAnswerRate_ = 100;
     int answerRateWindowMs_ = 30000;
+    std::uint32_t answerLimit_ = MaxAnswer;
     std::uint16_t sequence_ = 0;
     // Bytes are read into room that is not cleared first: a frame is never longer than what
     // arrived, so nothing uninitialised is ever looked at.

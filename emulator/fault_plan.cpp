@@ -33,6 +33,10 @@ void FaultPlan::readJson(const QJsonObject& faults) {
     if (faults.contains(QStringLiteral("clock_answer")))
         clockAnswer =
             QByteArray::fromHex(faults.value(QStringLiteral("clock_answer")).toString().toLatin1());
+    if (faults.contains(QStringLiteral("info_answer")))
+        infoAnswer =
+            QByteArray::fromHex(faults.value(QStringLiteral("info_answer")).toString().toLatin1());
+    infoAnswerBytes = faults.value(QStringLiteral("info_answer_bytes")).toInteger(infoAnswerBytes);
 }
 
 bool FaultPlan::namesOperations() const {

@@ -18,6 +18,12 @@ struct FaultPlan {
     // The clock read answers these bytes instead of the clock (a terminal with a broken clock:
     // a wrong length, month 13, hour 25); empty: the clock.
     QByteArray clockAnswer;
+    // The information request (get_device_data:20) answers these bytes instead (a terminal
+    // telling absurd counts, a capacity of 0, a serial with control characters); empty: its own.
+    QByteArray infoAnswer;
+    // The information answer announces this many bytes and sends its first piece only (a
+    // terminal about to send far too much); 0: as it is.
+    qint64 infoAnswerBytes = 0;
 
     void readJson(const QJsonObject& faults);
     // Whether any fault is tied to an operation, so that answers must be named at all: naming

@@ -146,6 +146,38 @@ private Q_SLOTS:
         QVERIFY(!c.IsOpen());
     }
 
+    // An information answer is a few hundred bytes: one announced or sent longer than 4,096 is
+    // refused as it comes (the terminal sends only the first piece: waiting for the rest would
+    // be a time-out, not this refusal), and the link is closed.
+    void longInformationAnswersAreRefused_data() {
+        QTest::addColumn<std::vector<Scripted>>("script");
+        QTest::newRow("a piece announcing 64 MiB")
+            << std::vector<Scripted>{{frame::Chunk, chunk(64u << 20, ByteVector(10, 0)), 0}};
+        QTest::newRow("a piece announcing 4,097 bytes")
+            << std::vector<Scripted>{{frame::Chunk, chunk(4097, ByteVector(10, 0)), 0}};
+        QTest::newRow("one frame of 4,097 bytes")
+            << std::vector<Scripted>{{frame::Ok, ByteVector(4097, 0), 0}};
+    }
+    void longInformationAnswersAreRefused() {
+        QFETCH(std::vector<Scripted>, script);
+        ScriptedTerminal terminal(script);
+        IDevice d;
+        d.DeviceNumber = 1;
+        d.TimeoutMs = 1000;
+        TDeviceConnection c;
+        QVERIFY(c.OpenConnection(d, terminal.link()) > 0);
+        TerminalInfo info;
+        info.model = QStringLiteral("as before");
+        try {
+            c.GetTerminalInfo(d, info);
+            QFAIL("a long information answer was taken");
+        } catch (const DeviceError& e) {
+            QVERIFY2(e.kind() == DeviceError::Kind::Protocol, e.what());
+        }
+        QCOMPARE(info.model, QStringLiteral("as before"));
+        QVERIFY(!c.IsOpen());
+    }
+
     // An answer whose bytes keep coming, but more slowly than the least pace over a whole
     // window, is given up; the same answer at link speed completes. The window is shortened.
     void slowAnswersAreGivenUp_data() {
