@@ -22,15 +22,22 @@ void RunLog::add(const RunLogRow& row) {
 }
 
 QList<RunLogRow> RunLog::last(int count, const QString& terminal) {
+    QList<RunLogRow> rows = terminal.isEmpty()
+                                ? newest(QString(), {}, count)
+                                : newest(QStringLiteral(" WHERE Terminal = ?"), {terminal}, count);
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+QList<RunLogRow> RunLog::newestOfRow(const QString& terminalId, int count) {
+    return newest(QStringLiteral(" WHERE TerminalID = ?"), {terminalId}, count);
+}
+
+QList<RunLogRow> RunLog::newest(const QString& where, QVariantList values, int count) {
     QString statement =
         QStringLiteral("SELECT Started, Ended, TerminalID, Terminal, RecordsRead, LinesAppended, "
-                       "RecordsCleared, Result, Cause, Serial, Note FROM RunLog");
-    QVariantList values;
-    if (!terminal.isEmpty()) {
-        statement += QStringLiteral(" WHERE Terminal = ?");
-        values << terminal;
-    }
-    statement += QStringLiteral(" ORDER BY ID DESC");
+                       "RecordsCleared, Result, Cause, Serial, Note FROM RunLog") +
+        where + QStringLiteral(" ORDER BY ID DESC");
     if (count > 0) {
         statement += QStringLiteral(" LIMIT ?");
         values << count;
@@ -52,7 +59,6 @@ QList<RunLogRow> RunLog::last(int count, const QString& terminal) {
         row.note = query.value(10).toString();
         rows.append(row);
     }
-    std::reverse(rows.begin(), rows.end());
     return rows;
 }
 

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVariantList>
 
 class LogDatabase;
 
@@ -34,6 +35,8 @@ public:
     // The newest count rows (all when count is 0), oldest first; only the terminal of that name
     // when one is given.
     QList<RunLogRow> last(int count, const QString& terminal = {});
+    // The newest count rows of the row with that ID in the terminal list, newest first.
+    QList<RunLogRow> newestOfRow(const QString& terminalId, int count);
 
     // "2026-12-12 05:05:01  2026-12-12 05:05:03  3  Merkez  okunan 10  eklenen 10  silinen 0
     // seri SV1  tamam" with the cause and the note at the end, fields separated by tabs. Texts
@@ -42,5 +45,8 @@ public:
     static QString text(const RunLogRow& row);
 
 private:
+    // The rows that where (with its values) selects, newest first, at most count (0: all).
+    QList<RunLogRow> newest(const QString& where, QVariantList values, int count);
+
     LogDatabase& log_;
 };
