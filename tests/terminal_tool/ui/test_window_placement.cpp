@@ -25,6 +25,7 @@ private Q_SLOTS:
     void wholeFrameOnScreen_data() {
         QTest::addColumn<int>("window");
         QTest::newRow("main window") << 0;
+        QTest::newRow("main window on Terminal Durumu") << 4;
         QTest::newRow("Terminal Ekle-Değiştir") << 1;
         QTest::newRow("Zil Saatleri") << 2;
         QTest::newRow("Parmak/Kart/Yüz Tanımları") << 3;
@@ -37,7 +38,10 @@ private Q_SLOTS:
         ScriptedPrompt prompt;
         WindowSet set(folder, prompt);
         set.enrollForm.setTerminalName(QStringLiteral("Merkez Bina Giriş Kapısı"));
-        QWidget* const windows[] = {&set.main, &set.editor, &set.bellForm, &set.enrollForm};
+        QWidget* const windows[] = {&set.main, &set.editor, &set.bellForm, &set.enrollForm,
+                                    &set.main};
+        if (window == 4)
+            set.main.PageControl1->setCurrentWidget(set.main.statusPage);
         QWidget& shown = *windows[window];
         shown.show();
         QVERIFY(waitUntilFramed(shown));
