@@ -84,6 +84,14 @@ private:
     std::thread thread_;
 };
 
+// The scripted terminal's device, given up after a second of silence.
+IDevice scriptedDevice() {
+    IDevice d;
+    d.DeviceNumber = 1;
+    d.TimeoutMs = 1000;
+    return d;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::vector<Scripted>)
@@ -127,9 +135,7 @@ private Q_SLOTS:
         QFETCH(std::vector<Scripted>, script);
         QFETCH(bool, ok);
         ScriptedTerminal terminal(script);
-        IDevice d;
-        d.DeviceNumber = 1;
-        d.TimeoutMs = 1000;
+        IDevice d = scriptedDevice();
         TDeviceConnection c;
         QVERIFY(c.OpenConnection(d, terminal.link()) > 0);
         ByteVector prop = NewByteVector(2);
@@ -161,9 +167,7 @@ private Q_SLOTS:
     void longInformationAnswersAreRefused() {
         QFETCH(std::vector<Scripted>, script);
         ScriptedTerminal terminal(script);
-        IDevice d;
-        d.DeviceNumber = 1;
-        d.TimeoutMs = 1000;
+        IDevice d = scriptedDevice();
         TDeviceConnection c;
         QVERIFY(c.OpenConnection(d, terminal.link()) > 0);
         TerminalInfo info;
