@@ -6,6 +6,8 @@
 #include <QLoggingCategory>
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <optional>
 
 namespace {
 
@@ -49,6 +51,10 @@ void FramedLink::close() {
     transport_.reset();
     end_ = 0;
     start_ = 0;
+}
+
+void FramedLink::setWindow(std::size_t window) {
+    window_ = std::clamp<std::size_t>(window, 1, MaxWindow);
 }
 
 void FramedLink::setAnswerPace(int minBytesPerSecond, int windowMs) {
@@ -119,82 +125,179 @@ frame::Frame FramedLink::readFrame() {
 
 FramedLink::Answer FramedLink::call(std::uint8_t command, std::uint32_t device,
                                     const ByteVector& payload) {
+    Answer result;
+    bool sent = false;
+    pipeline(
+        device,
+        [&](Request& request, std::size_t) {
+            if (sent)
+                return NextItem::End;
+            request = {command, payload};
+            sent = true;
+            return NextItem::Send;
+        },
+        [&](Answer&& answer) { result = std::move(answer); });
+    return result;
+}
+
+void FramedLink::pipeline(std::uint32_t device, const NextRequest& next, const Answered& answered) {
     if (!transport_)
         throw DeviceError(DeviceError::Kind::Io, QStringLiteral("not connected"));
+    // Whatever an earlier, broken-off answer left behind belongs to no request.
+    end_ = 0;
+    start_ = 0;
+    std::deque<InFlight> inFlight;
+    std::exception_ptr stopped;           // what next() or answered() threw
+    bool handedOver = true;               // answers go to answered() until it throws
+    std::optional<DeviceError> unwritten; // the link broke while requests went out
+    bool more = true;
+    ByteVector out;
+    Request request;
     try {
-        // Whatever an earlier, broken-off answer left behind belongs to no request.
-        end_ = 0;
-        start_ = 0;
-        const std::uint16_t sequence = ++sequence_;
-        ByteVector out;
-        frame::encodeInto(out, command, frame::Ok, device, sequence, payload.data(),
-                          payload.size());
-        send(out.data(), out.size());
-
-        // The pace runs over every answer of the link, counting only the waits for them.
-        if (!pace_)
-            pace_ = std::make_unique<AnswerPace>(minAnswerRate_, answerRateWindowMs_);
-        AnswerPace& pace = *pace_;
-        pace.waiting();
-        struct Answered {
-            AnswerPace& pace;
-            ~Answered() { pace.answered(); }
-        } answered{pace};
-        ByteVector whole;
-        std::uint32_t total = 0;
-        bool chunked = false;
         for (;;) {
-            const frame::FrameView f = readView(&pace);
-            if (f.sequence != sequence || f.command != command || f.device != device)
-                fail(DeviceError::Kind::Protocol,
-                     QStringLiteral("answer does not belong to the request"));
-            if (f.status == frame::Chunk) {
-                wire::Reader r(f.payload, f.payloadSize);
-                const std::uint32_t announced = r.u32();
-                if (chunked && announced != total)
-                    fail(DeviceError::Kind::Protocol,
-                         QStringLiteral("answer size changed between pieces"));
-                if (!chunked) {
-                    if (announced > answerLimit_)
-                        fail(DeviceError::Kind::Protocol,
-                             QStringLiteral("answer of %1 bytes announced").arg(announced));
-                    chunked = true;
-                    total = announced;
-                    whole.reserve(std::min(total, MaxReserve));
+            out.clear();
+            while (more && !stopped && !unwritten && inFlight.size() < window_) {
+                NextItem step = NextItem::End;
+                try {
+                    step = next(request, inFlight.size());
+                } catch (...) {
+                    stopped = std::current_exception();
+                    break;
                 }
-                const std::size_t piece = r.remaining();
-                if (piece == 0 || whole.size() + piece > total)
-                    fail(DeviceError::Kind::Protocol,
-                         QStringLiteral("answer piece beyond the announced size"));
-                const std::uint8_t* end = f.payload + f.payloadSize;
-                whole.insert(whole.end(), end - piece, end);
-                if (progress_)
-                    progress_(static_cast<qint64>(whole.size()), total);
-                if (whole.size() == total)
-                    return {frame::Ok, std::move(whole)};
-                continue;
+                if (step == NextItem::Wait && !inFlight.empty())
+                    break;
+                if (step == NextItem::Wait)
+                    continue;
+                if (step == NextItem::End) {
+                    more = false;
+                    break;
+                }
+                const std::uint16_t sequence = ++sequence_;
+                const std::size_t at = out.size();
+                frame::encodeInto(out, request.command, frame::Ok, device, sequence,
+                                  request.payload.data(), request.payload.size());
+                logBytes("out", out.data() + at, out.size() - at);
+                inFlight.push_back({sequence, request.command});
             }
-            if (chunked)
-                fail(DeviceError::Kind::Protocol,
-                     QStringLiteral("answer ended before its announced size"));
-            if (f.payloadSize > answerLimit_)
-                fail(DeviceError::Kind::Protocol,
-                     QStringLiteral("answer of %1 bytes").arg(f.payloadSize));
-            switch (f.status) {
-            case frame::Ok:
-            case frame::Refused:
-            case frame::NotLoggedIn:
-            case frame::BadRequest:
-            case frame::UnknownCommand:
-                return {f.status, ByteVector(f.payload, f.payload + f.payloadSize)};
-            default:
-                fail(DeviceError::Kind::Protocol,
-                     QStringLiteral("unknown answer status %1").arg(f.status));
+            if (!out.empty()) {
+                try {
+                    writeReading(out);
+                } catch (const DeviceError& e) {
+                    // Answers that came before the break still tell what was done.
+                    if (e.kind() == DeviceError::Kind::Cancelled)
+                        throw;
+                    unwritten = e;
+                }
             }
+            if (inFlight.empty())
+                break;
+            // One answer at least, then every answer already whole in the inbox, so that the
+            // requests refilling the window go out together.
+            do {
+                Answer answer = gather(inFlight.front(), device);
+                inFlight.pop_front();
+                if (!handedOver)
+                    continue;
+                try {
+                    answered(std::move(answer));
+                } catch (...) {
+                    // The answers still on their way are taken, so the link stays in step.
+                    if (!stopped)
+                        stopped = std::current_exception();
+                    handedOver = false;
+                }
+            } while (!inFlight.empty() && frameWaiting());
         }
-    } catch (const DeviceError&) {
+    } catch (...) {
         close();
         throw;
+    }
+    if (unwritten) {
+        close();
+        throw *unwritten;
+    }
+    if (stopped)
+        std::rethrow_exception(stopped);
+}
+
+bool FramedLink::frameWaiting() const {
+    frame::FrameView f;
+    std::size_t used = 0;
+    return frame::decodeView(inbox_.get() + start_, end_ - start_, f, used) ==
+           frame::Parse::Complete;
+}
+
+void FramedLink::writeReading(const ByteVector& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        done +=
+            transport_->writeUntilReadable(bytes.data() + done, bytes.size() - done, timeoutMs_);
+        if (done < bytes.size())
+            fill(timeoutMs_);
+    }
+}
+
+FramedLink::Answer FramedLink::gather(const InFlight& request, std::uint32_t device) {
+    // The pace runs over every answer of the link, counting only the waits for them.
+    if (!pace_)
+        pace_ = std::make_unique<AnswerPace>(minAnswerRate_, answerRateWindowMs_);
+    AnswerPace& pace = *pace_;
+    pace.waiting();
+    struct Waited {
+        AnswerPace& pace;
+        ~Waited() { pace.answered(); }
+    } waited{pace};
+    ByteVector whole;
+    std::uint32_t total = 0;
+    bool chunked = false;
+    for (;;) {
+        const frame::FrameView f = readView(&pace);
+        if (f.sequence != request.sequence || f.command != request.command || f.device != device)
+            fail(DeviceError::Kind::Protocol,
+                 QStringLiteral("answer does not belong to the request"));
+        if (f.status == frame::Chunk) {
+            wire::Reader r(f.payload, f.payloadSize);
+            const std::uint32_t announced = r.u32();
+            if (chunked && announced != total)
+                fail(DeviceError::Kind::Protocol,
+                     QStringLiteral("answer size changed between pieces"));
+            if (!chunked) {
+                if (announced > answerLimit_)
+                    fail(DeviceError::Kind::Protocol,
+                         QStringLiteral("answer of %1 bytes announced").arg(announced));
+                chunked = true;
+                total = announced;
+                whole.reserve(std::min(total, MaxReserve));
+            }
+            const std::size_t piece = r.remaining();
+            if (piece == 0 || whole.size() + piece > total)
+                fail(DeviceError::Kind::Protocol,
+                     QStringLiteral("answer piece beyond the announced size"));
+            const std::uint8_t* end = f.payload + f.payloadSize;
+            whole.insert(whole.end(), end - piece, end);
+            if (progress_)
+                progress_(static_cast<qint64>(whole.size()), total);
+            if (whole.size() == total)
+                return {frame::Ok, std::move(whole)};
+            continue;
+        }
+        if (chunked)
+            fail(DeviceError::Kind::Protocol,
+                 QStringLiteral("answer ended before its announced size"));
+        if (f.payloadSize > answerLimit_)
+            fail(DeviceError::Kind::Protocol,
+                 QStringLiteral("answer of %1 bytes").arg(f.payloadSize));
+        switch (f.status) {
+        case frame::Ok:
+        case frame::Refused:
+        case frame::NotLoggedIn:
+        case frame::BadRequest:
+        case frame::UnknownCommand:
+            return {f.status, ByteVector(f.payload, f.payload + f.payloadSize)};
+        default:
+            fail(DeviceError::Kind::Protocol,
+                 QStringLiteral("unknown answer status %1").arg(f.status));
+        }
     }
 }
 

@@ -10,6 +10,7 @@ struct TNorviControl::Impl {
     std::unique_ptr<FramedLink> link;
     qint32 machine = 0;
     int timeoutMs = 5000;
+    int window = 0;
     qint32 lastError = ErrNone;
     bool writeMode = false;
     // A switch back to normal operation not sent yet: callers switch back after every person
@@ -23,6 +24,24 @@ struct TNorviControl::Impl {
         enablePending = false;
     }
 
+    // The code an answer gives, ErrNone for a done request.
+    static qint32 codeOf(const FramedLink::Answer& answer) {
+        switch (answer.status) {
+        case frame::Ok:
+            return ErrNone;
+        case frame::Refused:
+            try {
+                return decodeInt(answer.payload);
+            } catch (const DeviceError&) {
+                return ErrProtocol;
+            }
+        case frame::NotLoggedIn:
+            return ErrNotLinked;
+        default:
+            return ErrProtocol;
+        }
+    }
+
     // One request and its answer. true = done (its payload in answerPayload, when given);
     // false = refused or failed, lastError says why.
     bool call(std::uint8_t command, qint32 device, const ByteVector& payload,
@@ -31,33 +50,78 @@ struct TNorviControl::Impl {
             lastError = ErrNotLinked;
             return false;
         }
-        FramedLink::Answer answer;
         try {
-            answer = link->call(command, static_cast<std::uint32_t>(device), payload);
+            FramedLink::Answer answer =
+                link->call(command, static_cast<std::uint32_t>(device), payload);
+            lastError = codeOf(answer);
+            if (lastError == ErrNone && answerPayload)
+                *answerPayload = std::move(answer.payload);
         } catch (const DeviceError&) {
             lastError = ErrLinkLost;
             dropLink();
             return false;
         }
-        switch (answer.status) {
-        case frame::Ok:
-            lastError = ErrNone;
-            if (answerPayload)
-                *answerPayload = std::move(answer.payload);
-            return true;
-        case frame::Refused:
+        return lastError == ErrNone;
+    }
+
+    // The payloads of the requests next() fills in.
+    template <typename Request>
+    static std::function<NextItem(std::size_t, ByteVector&)>
+    requests(const std::function<NextItem(std::size_t, Request&)>& next,
+             ByteVector (*encode)(const Request&)) {
+        return [&next, encode](std::size_t inFlight, ByteVector& payload) {
+            Request request;
+            const NextItem step = next(inFlight, request);
+            if (step == NextItem::Send)
+                payload = encode(request);
+            return step;
+        };
+    }
+
+    // Requests of one command pipelined, each answered as call() would answer it alone.
+    void pipeline(std::uint8_t command, qint32 device,
+                  const std::function<NextItem(std::size_t, ByteVector&)>& next,
+                  const std::function<void(std::size_t, bool)>& answered) {
+        sendPendingEnable();
+        std::size_t sent = 0;
+        std::size_t done = 0;
+        const auto report = [&](qint32 code) {
+            lastError = code;
+            answered(done++, code == ErrNone);
+        };
+        qint32 failure = ErrNotLinked;
+        if (link && link->isOpen()) {
             try {
-                lastError = decodeInt(answer.payload);
+                link->pipeline(
+                    static_cast<std::uint32_t>(device),
+                    [&](FramedLink::Request& request, std::size_t inFlight) {
+                        request.command = command;
+                        const NextItem step = next(inFlight, request.payload);
+                        sent += step == NextItem::Send ? 1 : 0;
+                        return step;
+                    },
+                    [&](FramedLink::Answer&& answer) { report(codeOf(answer)); });
+                return;
             } catch (const DeviceError&) {
-                lastError = ErrProtocol;
+                dropLink();
+                failure = ErrLinkLost;
             }
-            return false;
-        case frame::NotLoggedIn:
-            lastError = ErrNotLinked;
-            return false;
-        default:
-            lastError = ErrProtocol;
-            return false;
+        }
+        // The first item not answered found the link gone; every later one finds none, as
+        // single calls after it would.
+        while (done < sent) {
+            report(failure);
+            failure = ErrNotLinked;
+        }
+        ByteVector payload;
+        for (;;) {
+            const NextItem step = next(0, payload);
+            if (step == NextItem::End)
+                return;
+            if (step == NextItem::Send) {
+                report(failure);
+                failure = ErrNotLinked;
+            }
         }
     }
 
@@ -108,6 +172,8 @@ bool TNorviControl::OpenLink(qint32 machineNumber, std::unique_ptr<Transport> tr
         return false;
     }
     impl_->link = std::make_unique<FramedLink>(std::move(transport), impl_->timeoutMs);
+    if (impl_->window > 0)
+        impl_->link->setWindow(static_cast<std::size_t>(impl_->window));
     impl_->machine = machineNumber;
     if (!impl_->call(CmdLink, machineNumber, encodeInt(password))) {
         impl_->dropLink();
@@ -163,6 +229,18 @@ bool TNorviControl::GetTerminalInfo(qint32 machineNumber, TerminalInfo& info) {
     return true;
 }
 
+void TNorviControl::WriteEnrollments(
+    qint32 machineNumber, const std::function<NextItem(std::size_t, WriteRequest&)>& next,
+    const std::function<void(std::size_t, bool)>& answered) {
+    impl_->pipeline(CmdWrite, machineNumber, Impl::requests(next, encodeWrite), answered);
+}
+
+void TNorviControl::RemoveEnrollments(
+    qint32 machineNumber, const std::function<NextItem(std::size_t, RemoveRequest&)>& next,
+    const std::function<void(std::size_t, bool)>& answered) {
+    impl_->pipeline(CmdRemove, machineNumber, Impl::requests(next, encodeRemove), answered);
+}
+
 bool TNorviControl::ReadLastError(qint32& errorCode) {
     errorCode = impl_->lastError;
     return true;
@@ -188,4 +266,8 @@ void TNorviControl::setTimeoutMs(int timeoutMs) {
     impl_->timeoutMs = timeoutMs;
     if (impl_->link)
         impl_->link->setTimeoutMs(timeoutMs);
+}
+
+void TNorviControl::setPipelineWindow(int window) {
+    impl_->window = window;
 }

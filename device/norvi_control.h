@@ -4,10 +4,13 @@
 // (docs/protocol.md, "Control family"). One object serves one terminal link at a time and may be
 // used from any one thread at a time.
 
+#include "control_codec.h"
+#include "pipelined.h"
 #include "terminal_info.h"
 #include "transport.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +49,25 @@ public:
     // an information answer (ReadLastError says which), info then unchanged.
     bool GetTerminalInfo(qint32 machineNumber, TerminalInfo& info);
 
+    // Many writes (or removals) for one terminal, pipelined (docs/protocol.md, "Pipelined
+    // requests"): next(inFlight, request) fills in the next item and says Send, or Wait (until
+    // every item sent so far is answered) or End; inFlight counts the items sent and not yet
+    // answered. answered(index, ok) follows for each item in order, as WriteEnrollment
+    // (RemoveEnrollment) would return it, with ReadLastError giving the item's code meanwhile.
+    // Nothing switches write mode per item: the caller asks for it once around the run.
+    // Without a link every item fails with code 20 at once; a link lost in the middle fails
+    // the first item not answered with 22 and every later one with 20, as single calls would.
+    // What next() or answered() throws is thrown once the items already sent are answered
+    // (none is handed over after it); the link stays open.
+    void WriteEnrollments(
+        qint32 machineNumber,
+        const std::function<NextItem(std::size_t inFlight, control::WriteRequest& request)>& next,
+        const std::function<void(std::size_t index, bool ok)>& answered);
+    void RemoveEnrollments(
+        qint32 machineNumber,
+        const std::function<NextItem(std::size_t inFlight, control::RemoveRequest& request)>& next,
+        const std::function<void(std::size_t index, bool ok)>& answered);
+
     // The code of the last failure (ControlError), 0 when the last call succeeded.
     bool ReadLastError(qint32& errorCode);
 
@@ -55,6 +77,9 @@ public:
     bool isLinked() const;
     // Longest wait for the connection and for each answer.
     void setTimeoutMs(int timeoutMs);
+    // Requests in flight at once in the pipelined calls (0: the link's default; 1: one at a
+    // time), for the links opened from now on.
+    void setPipelineWindow(int window);
 
 private:
     struct Impl;

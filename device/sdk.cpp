@@ -27,6 +27,37 @@ struct TDeviceConnection::Impl {
         answer = std::move(a.payload);
         return true;
     }
+
+    // The user-data requests of the users next() names, as GetUserData and SetUserData send
+    // them.
+    static std::function<NextItem(std::size_t, ByteVector&)>
+    userRequests(int code, const ByteVector& extraProperty,
+                 const std::function<NextItem(std::size_t, const IUserExt*&)>& next) {
+        return [code, &extraProperty, &next](std::size_t inFlight, ByteVector& payload) {
+            const IUserExt* user = nullptr;
+            const NextItem step = next(inFlight, user);
+            if (step == NextItem::Send)
+                payload = wire::encodeUserRequest(code, extraProperty, {}, *user);
+            return step;
+        };
+    }
+
+    // Requests of one command pipelined: next() fills in each payload, answered() gets each
+    // answer with the index of its item.
+    void pipeline(std::uint8_t command,
+                  const std::function<NextItem(std::size_t, ByteVector&)>& next,
+                  const std::function<void(std::size_t, FramedLink::Answer&&)>& answered) {
+        if (!link || !link->isOpen())
+            throw DeviceError(DeviceError::Kind::Io, QStringLiteral("not connected"));
+        std::size_t done = 0;
+        link->pipeline(
+            device,
+            [&](FramedLink::Request& request, std::size_t inFlight) {
+                request.command = command;
+                return next(inFlight, request.payload);
+            },
+            [&](FramedLink::Answer&& answer) { answered(done++, std::move(answer)); });
+    }
 };
 
 namespace {
@@ -47,6 +78,8 @@ int TDeviceConnection::OpenConnection(IDevice& device, std::unique_ptr<Transport
         return 0;
     impl_->link = std::make_unique<FramedLink>(std::move(transport), device.TimeoutMs);
     impl_->link->setAnswerPace(device.MinAnswerRate, device.AnswerRateWindowMs);
+    if (device.PipelineWindow > 0)
+        impl_->link->setWindow(static_cast<std::size_t>(device.PipelineWindow));
     impl_->link->setProgressHandler(impl_->progress);
     impl_->device = static_cast<std::uint32_t>(device.DeviceNumber);
     const QByteArray password = device.Password.toUtf8();
@@ -146,6 +179,51 @@ bool TDeviceConnection::GetTerminalInfo(IDevice& device, TerminalInfo& info) {
         return false;
     info = wire::decodeTerminalInfo(answer);
     return true;
+}
+
+void TDeviceConnection::SetUserDataPipelined(
+    int code, const ByteVector& extraProperty,
+    const std::function<NextItem(std::size_t, const IUserExt*&)>& next,
+    const std::function<void(std::size_t, bool)>& answered) {
+    impl_->pipeline(frame::SetUserData, Impl::userRequests(code, extraProperty, next),
+                    [&](std::size_t index, FramedLink::Answer&& answer) {
+                        answered(index, answer.status == frame::Ok);
+                    });
+}
+
+void TDeviceConnection::GetUserDataPipelined(
+    int code, const ByteVector& extraProperty,
+    const std::function<NextItem(std::size_t, const IUserExt*&)>& next,
+    const std::function<void(std::size_t, IUserExt*)>& answered) {
+    impl_->pipeline(frame::GetUserData, Impl::userRequests(code, extraProperty, next),
+                    [&](std::size_t index, FramedLink::Answer&& answer) {
+                        if (answer.status != frame::Ok) {
+                            answered(index, nullptr);
+                            return;
+                        }
+                        // Decoded whole before the caller sees it; a user that cannot be read
+                        // ends the run once the answers on their way are in.
+                        IUserExt user = wire::decodeUser(answer.payload);
+                        answered(index, &user);
+                    });
+}
+
+void TDeviceConnection::SetDeviceDataPipelined(
+    int code, const ByteVector& extraProperty,
+    const std::function<NextItem(std::size_t, ByteVector&)>& next,
+    const std::function<void(std::size_t, bool)>& answered) {
+    impl_->pipeline(
+        frame::SetDeviceData,
+        [&](std::size_t inFlight, ByteVector& payload) {
+            ByteVector extraData;
+            const NextItem step = next(inFlight, extraData);
+            if (step == NextItem::Send)
+                payload = wire::encodeDeviceRequest(code, extraProperty, extraData);
+            return step;
+        },
+        [&](std::size_t index, FramedLink::Answer&& answer) {
+            answered(index, answer.status == frame::Ok);
+        });
 }
 
 void TDeviceConnection::setProgressHandler(std::function<void(qint64, qint64)> handler) {

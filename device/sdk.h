@@ -5,6 +5,7 @@
 
 #include "byte_vector.h"
 #include "device_error.h"
+#include "pipelined.h"
 #include "terminal_info.h"
 #include "transport.h"
 
@@ -34,6 +35,9 @@ struct IDevice {
     // times more at 9600 baud.
     int MinAnswerRate = 100;
     int AnswerRateWindowMs = 30000;
+    // Requests in flight at once in the pipelined calls (0: the link's default,
+    // FramedLink::DefaultWindow; 1: one request at a time).
+    int PipelineWindow = 0;
 };
 using DevicePtr = std::shared_ptr<IDevice>;
 DevicePtr CoDevice();
@@ -110,6 +114,35 @@ public:
     // terminal refused. The answer is checked whole before info changes; one that is not an
     // information answer throws DeviceError(DataFormat).
     bool GetTerminalInfo(IDevice& device, TerminalInfo& info);
+
+    // Many independent calls of one code, pipelined (docs/protocol.md, "Pipelined requests"):
+    // up to IDevice::PipelineWindow requests in flight, the answers taken in the order of the
+    // items. next(inFlight, ...) fills in the next item and says Send, or Wait (until every item
+    // sent so far is answered) or End; inFlight counts the items sent and not yet answered.
+    // answered(index, ...) follows for each item sent, in order, with what the single call
+    // would give. A broken link, time-out or malformed answer closes the link and throws
+    // DeviceError once every item answered before it was handed to answered(): the items not
+    // handed over were not answered, and nothing is known of them. What next() or answered()
+    // throws is thrown once the items already sent are answered (none is handed over after
+    // it); the link stays open.
+    //
+    // User-data writes, each with its user as SetUserData would send it.
+    void SetUserDataPipelined(
+        int code, const ByteVector& extraProperty,
+        const std::function<NextItem(std::size_t inFlight, const IUserExt*& user)>& next,
+        const std::function<void(std::size_t index, bool ok)>& answered);
+    // User-data reads: answered() gets the user the terminal gave (none when it refused), for
+    // the caller to keep; a user that cannot be read is thrown as GetUserData throws it, once
+    // the items in flight are answered.
+    void GetUserDataPipelined(
+        int code, const ByteVector& extraProperty,
+        const std::function<NextItem(std::size_t inFlight, const IUserExt*& user)>& next,
+        const std::function<void(std::size_t index, IUserExt* user)>& answered);
+    // Device-data writes, each with its extraData (deleting users one by one, code 14).
+    void SetDeviceDataPipelined(
+        int code, const ByteVector& extraProperty,
+        const std::function<NextItem(std::size_t inFlight, ByteVector& extraData)>& next,
+        const std::function<void(std::size_t index, bool ok)>& answered);
 
     // Called while a long answer (records, users) arrives: bytes received so far, total.
     void setProgressHandler(std::function<void(qint64, qint64)> handler);

@@ -47,21 +47,26 @@ int remainingMs(Clock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// Waits until fd is ready for events or the deadline passes; false on time-out.
-// A readable interruptFd (when not -1) ends the wait with DeviceError(Cancelled).
-bool waitFor(int fd, short events, Clock::time_point deadline, int interruptFd = -1) {
+// Waits until fd is ready for events or the deadline passes: the events that came, 0 on
+// time-out. A readable interruptFd (when not -1) ends the wait with DeviceError(Cancelled).
+short waitForEvents(int fd, short events, Clock::time_point deadline, int interruptFd = -1) {
     for (;;) {
         pollfd p[2] = {{fd, events, 0}, {interruptFd, POLLIN, 0}};
         const int n = ::poll(p, interruptFd >= 0 ? 2 : 1, remainingMs(deadline));
         if (n > 0 && interruptFd >= 0 && p[1].revents != 0)
             throw DeviceError(DeviceError::Kind::Cancelled, QStringLiteral("interrupted"));
         if (n > 0)
-            return true;
+            return p[0].revents;
         if (n == 0)
-            return false;
+            return 0;
         if (errno != EINTR)
             throw ioError(QStringLiteral("poll"), errno);
     }
+}
+
+// Waits until fd is ready for events or the deadline passes; false on time-out.
+bool waitFor(int fd, short events, Clock::time_point deadline, int interruptFd = -1) {
+    return waitForEvents(fd, events, deadline, interruptFd) != 0;
 }
 
 void setNonBlocking(int fd) {
@@ -111,9 +116,20 @@ void FdTransport::close() {
 }
 
 void FdTransport::write(const std::uint8_t* data, std::size_t size, int timeoutMs) {
+    writeBytes(data, size, timeoutMs, false);
+}
+
+std::size_t FdTransport::writeUntilReadable(const std::uint8_t* data, std::size_t size,
+                                            int timeoutMs) {
+    return writeBytes(data, size, timeoutMs, true);
+}
+
+std::size_t FdTransport::writeBytes(const std::uint8_t* data, std::size_t size, int timeoutMs,
+                                    bool untilReadable) {
     if (fd_ < 0)
         throw DeviceError(DeviceError::Kind::Io, QStringLiteral("link closed"));
     const auto deadline = deadlineIn(timeoutMs);
+    const short events = untilReadable ? POLLOUT | POLLIN : POLLOUT;
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = isSocket_ ? ::send(fd_, data + done, size - done, MSG_NOSIGNAL)
@@ -126,10 +142,17 @@ void FdTransport::write(const std::uint8_t* data, std::size_t size, int timeoutM
             continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             throw ioError(QStringLiteral("send"), errno);
-        if (!waitFor(fd_, POLLOUT, deadline, interruptFd_))
+        const short ready = waitForEvents(fd_, events, deadline, interruptFd_);
+        if (ready == 0)
             throw DeviceError(DeviceError::Kind::Timeout, QStringLiteral("send timed out"));
+        if ((ready & POLLIN) && !(ready & POLLOUT)) {
+            // The peer waits for its answers to be taken before it reads on.
+            drained_ = false;
+            return done;
+        }
     }
     drained_ = true;
+    return done;
 }
 
 std::size_t FdTransport::read(std::uint8_t* data, std::size_t max, int timeoutMs) {

@@ -20,6 +20,16 @@ public:
     // DeviceError(Io) when the link is gone.
     virtual std::size_t read(std::uint8_t* data, std::size_t max, int timeoutMs) = 0;
     virtual void close() = 0;
+    // Writes as write() does, but gives up waiting for room once bytes wait to be read: a
+    // terminal that answers requests in turn stops reading while its answers are not taken, so
+    // a client sending many requests must read in between. Returns how many bytes were written
+    // (all of them, or fewer when bytes wait to be read). Links that never make a writer wait
+    // write everything.
+    virtual std::size_t writeUntilReadable(const std::uint8_t* data, std::size_t size,
+                                           int timeoutMs) {
+        write(data, size, timeoutMs);
+        return size;
+    }
 };
 
 // A transport over an open descriptor (socket, serial device, pseudo-terminal); owns it.
@@ -33,11 +43,18 @@ public:
     void write(const std::uint8_t* data, std::size_t size, int timeoutMs) override;
     std::size_t read(std::uint8_t* data, std::size_t max, int timeoutMs) override;
     void close() override;
+    std::size_t writeUntilReadable(const std::uint8_t* data, std::size_t size,
+                                   int timeoutMs) override;
     // A descriptor (not owned) that, once readable, ends every wait of this transport at once
     // with DeviceError(Cancelled): a server stopping while its peer neither reads nor writes.
     void setInterrupt(int fd) { interruptFd_ = fd; }
 
 private:
+    // Writes until done or, with untilReadable, until the link takes no more while bytes wait
+    // to be read; how many bytes were written.
+    std::size_t writeBytes(const std::uint8_t* data, std::size_t size, int timeoutMs,
+                           bool untilReadable);
+
     int fd_;
     bool isSocket_;
     int interruptFd_ = -1;

@@ -13,25 +13,26 @@ using namespace control;
 namespace {
 
 QString operationName(const frame::Frame& request) {
-    // The flag or backup number completes the name where the payload can be read.
-    const auto withNumber = [&request](const char* name, std::size_t offset) {
+    // The numbers at these offsets complete the name where the payload holds them.
+    const auto withNumbers = [&request](const char* name, std::initializer_list<std::size_t> at) {
         QString op = QLatin1String(name);
-        if (request.payload.size() >= offset + 4)
-            op +=
-                QLatin1Char(':') +
-                QString::number(decodeInt(ByteVector(request.payload.begin() + long(offset),
-                                                     request.payload.begin() + long(offset) + 4)));
+        for (const std::size_t offset : at) {
+            if (request.payload.size() < offset + 4)
+                break;
+            const auto begin = request.payload.begin() + static_cast<long>(offset);
+            op += QLatin1Char(':') + QString::number(decodeInt(ByteVector(begin, begin + 4)));
+        }
         return op;
     };
     switch (request.command) {
     case CmdLink:
         return QStringLiteral("link");
     case CmdSetEnabled:
-        return withNumber("set_enabled", 0);
+        return withNumbers("set_enabled", {0});
     case CmdWrite:
-        return withNumber("write", 8);
+        return withNumbers("write", {8, 0});
     case CmdRemove:
-        return withNumber("remove", 8);
+        return withNumbers("remove", {8, 0});
     case CmdUnlink:
         return QStringLiteral("unlink");
     case CmdInfo:

@@ -20,7 +20,7 @@ public:
     std::unique_ptr<LinkSession> newSession() override;
 
     // The answer to one request, named for the fault plan ("link", "set_enabled:0",
-    // "write:11", "remove:15", "unlink", "info").
+    // "write:11:42", "remove:15:42", "unlink", "info").
     Reply answer(const frame::Frame& request);
     // The link of a session ended.
     void linkClosed();

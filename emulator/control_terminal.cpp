@@ -135,6 +135,9 @@ qint32 ControlTerminal::handle(const frame::Frame& request) {
         return ErrWrongMachine;
     if (r.backupNumber != BackupCard && r.backupNumber != BackupPassword)
         return ErrBadBackup;
+    // No enrollment number below 1 exists: it is a bad value, as in a write, not one missing.
+    if (r.enrollNumber < 1)
+        return ErrBadValue;
     const auto user = credentials_.find(r.enrollNumber);
     if (user == credentials_.end() || user->second.erase(r.backupNumber) == 0)
         return ErrNoSuchEnroll;

@@ -53,9 +53,14 @@ bool EmulatorSetup::prepare(const QStringList& arguments, QString& error) {
         QStringLiteral("Drop a peer that leaves a request unfinished for MS (default %1).")
             .arg(DefaultStallTimeoutMs),
         QStringLiteral("MS"));
+    const QCommandLineOption latencyOption(
+        QStringLiteral("latency"),
+        QStringLiteral("Delay every frame MS/2 in transit each way, as a link with a round trip "
+                       "of MS would."),
+        QStringLiteral("MS"));
     parser.addOptions({stateOption, listenOption, ptyOption, familyOption, generateOption,
                        refuseOption, silentOption, malformedOption, closeAfterOption, closeOnOption,
-                       delayOption, serialOption, stallOption});
+                       delayOption, serialOption, stallOption, latencyOption});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return false;
@@ -102,7 +107,17 @@ bool EmulatorSetup::prepare(const QStringList& arguments, QString& error) {
         }
     }
 
-    faults.readJson(state.faults);
+    if (parser.isSet(latencyOption)) {
+        bool ok = false;
+        latencyMs = parser.value(latencyOption).toInt(&ok);
+        if (!ok || latencyMs < 0) {
+            error = QStringLiteral("--latency wants milliseconds");
+            return false;
+        }
+    }
+
+    if (!faults.readJson(state.faults, error))
+        return false;
     faults.refuse += parser.values(refuseOption);
     faults.silent += parser.values(silentOption);
     faults.malformed += parser.values(malformedOption);

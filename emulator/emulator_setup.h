@@ -17,6 +17,8 @@ struct EmulatorSetup {
     QString family = QStringLiteral("sdk");
     QString serial; // --serial: the serial number instead of the state file's
     int stallTimeoutMs = DefaultStallTimeoutMs;
+    // A round trip added by the link: half of it on the way in, half on the way out.
+    int latencyMs = 0;
     TerminalState state;
     FaultPlan faults;
     std::unique_ptr<TerminalFamily> terminal;

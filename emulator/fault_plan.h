@@ -25,7 +25,11 @@ struct FaultPlan {
     // terminal about to send far too much); 0: as it is.
     qint64 infoAnswerBytes = 0;
 
-    void readJson(const QJsonObject& faults);
+    // The forms (docs/emulator.md, "Faults"): an operation list is one text or an array of
+    // texts, close_after_bytes, delay_ms and trickle_ms whole numbers from 0 on, every_date
+    // true or false. Any other form, or a key of no fault, is an error: a fault misspelt would
+    // quietly test nothing. false with error set.
+    bool readJson(const QJsonObject& faults, QString& error);
     // Whether any fault is tied to an operation, so that answers must be named at all: naming
     // one decodes the request a second time.
     bool namesOperations() const;

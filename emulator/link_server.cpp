@@ -1,5 +1,6 @@
 #include "link_server.h"
 
+#include "delay_line.h"
 #include "framed_link.h"
 #include "transport.h"
 
@@ -210,7 +211,7 @@ std::unique_ptr<Transport> LinkServer::interruptible(int fd, bool isSocket) {
     // A pseudo-terminal cannot be shut down like a socket: a stop wakes its waits this way.
     auto transport = std::make_unique<FdTransport>(fd, isSocket);
     transport->setInterrupt(stop_.wakeFd());
-    return transport;
+    return withLatency(std::move(transport), latencyMs_);
 }
 
 std::unique_ptr<LinkSession> LinkServer::newSession() {

@@ -87,6 +87,8 @@ public:
     // A new pseudo-terminal with a symbolic link at linkPath.
     bool openPty(const QString& linkPath);
     void setStallTimeoutMs(int ms) { stallTimeoutMs_ = ms; }
+    // Every link from now on carries frames with this round trip (--latency).
+    void setLatencyMs(int ms) { latencyMs_ = ms; }
     QString listeningAddress() const { return address_; }
     QString errorText() const { return error_; }
     // From now on SIGTERM and SIGINT make run() return instead of ending the process at once,
@@ -102,12 +104,13 @@ private:
     void awaitStop();
     // A new session of the family, made under the family's lock.
     std::unique_ptr<LinkSession> newSession();
-    // A transport over fd whose waits a stop ends.
+    // A transport over fd whose waits a stop ends, at the server's distance.
     std::unique_ptr<Transport> interruptible(int fd, bool isSocket);
 
     TerminalFamily& family_;
     FaultPlan faults_;
     int stallTimeoutMs_ = DefaultStallTimeoutMs;
+    int latencyMs_ = 0;
     std::mutex familyLock_;
     int listenFd_ = -1;
     QString address_;

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
 
     LinkServer server(*setup.terminal, setup.faults);
     server.setStallTimeoutMs(setup.stallTimeoutMs);
+    server.setLatencyMs(setup.latencyMs);
     if (!server.listen(setup.listen))
         return fail(server.errorText());
     if (!setup.pty.isEmpty() && !server.openPty(setup.pty))

@@ -51,19 +51,14 @@ std::optional<std::int64_t> recordSeconds(const QJsonValue& v) {
            fields[4] * 60 + fields[5];
 }
 
-// The same by hand the other way.
+// The same the other way, without a format string to read per record.
 QString recordTime(std::int64_t seconds) {
-    std::int64_t days = seconds / 86400;
-    std::int64_t second = seconds % 86400;
-    if (second < 0) {
-        second += 86400;
-        --days;
-    }
-    const QDate date = QDate(2000, 1, 1).addDays(days);
+    const QDateTime time = wire::fromWallSeconds(seconds);
+    const QDate date = time.date();
+    const QTime clock = time.time();
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(),
-                  date.day(), static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60),
-                  static_cast<int>(second % 60));
+                  date.day(), clock.hour(), clock.minute(), clock.second());
     return QString::fromLatin1(text);
 }
 

@@ -4,6 +4,7 @@
 //
 // bench_collection [RECORDS] [TERMINALS] [DEAD] [PAIRS]   (defaults 200000 50 10 20)
 // bench_collection --scaling [PAIRS]                       (10,000, 200,000 and 1,000,000 records)
+// bench_collection --exactly-once [PAIRS]                  (parts 4 and 5 alone, default 10)
 //
 // 1. One emulated terminal with RECORDS records: `selvanor collect --all` into veri.txt,
 //    veri2.txt and the backup file, alternated PAIRS times with the baseline: the records
@@ -18,6 +19,11 @@
 //    wire and time) and against downloading the 100 records alone (time); and what keeping the
 //    delivered records costs a first run of RECORDS records. Each measured run alternates with
 //    its baseline PAIRS times, in this process (the emulated terminal is another process).
+// 4. The check before a clear: 160,000 records stamped in one second against as many spread
+//    over days, each collected with clearing (the terminal refuses the clear itself, so every
+//    run does the same work), alternated in this process.
+// 5. A first --new-only run against a plain collect of the same terminal, 200,000 and
+//    1,000,000 records, each a child process: time and peak memory.
 
 #include "child_run.h"
 #include "collection.h"
@@ -365,7 +371,24 @@ Timing collectHere(const QString& folder, const Options& options) {
 }
 
 // Record files and Log.db of a store removed or put back, between runs (not timed).
-void resetStore(const QString& folder, const QByteArray& logDb = {}) {
+void resetStore(const QString& folder, const QByteArray& logDb = {});
+
+// Collections of folder a (the measured) and folder b (the baseline) alternated pairs times,
+// each store emptied before its run (logDb: Log.db put back into a first).
+void alternate(int pairs, const QString& a, const Options& aOptions, const QString& b,
+               const Options& bOptions, SideBySide& wall, SideBySide& cpu,
+               const QByteArray& logDb = {}) {
+    for (int i = 0; i < pairs; ++i) {
+        resetStore(a, logDb);
+        const Timing measured = collectHere(a, aOptions);
+        resetStore(b);
+        const Timing baseline = collectHere(b, bOptions);
+        wall.add(measured.wall, baseline.wall);
+        cpu.add(measured.cpu, baseline.cpu);
+    }
+}
+
+void resetStore(const QString& folder, const QByteArray& logDb) {
     for (const QString& name : QDir(folder).entryList({QStringLiteral("veri*.txt")}))
         QFile::remove(folder + name);
     QDir(folder + QStringLiteral("yedek_selvanor")).removeRecursively();
@@ -381,7 +404,10 @@ void newOnly(int records, int pairs) {
     EmulatorProcess old;
     EmulatorOptions generate;
     generate.arguments = {QStringLiteral("--generate-records"), QString::number(records)};
-    if (!old.start(EmulatorProcess::defaultState(), generate))
+    // The same terminal in every run below: its serial number is its identity.
+    QJsonObject oldState = EmulatorProcess::defaultState();
+    oldState.insert(QStringLiteral("serial"), QStringLiteral("SV-BENCH"));
+    if (!old.start(oldState, generate))
         qFatal("%s", qPrintable(old.errorText()));
     Options plain;
     Options onlyNew;
@@ -393,14 +419,7 @@ void newOnly(int records, int pairs) {
     addTerminal(first, QStringLiteral("A"), old.port(), QStringLiteral("127.0.0.1"));
     SideBySide bookWall;
     SideBySide bookCpu;
-    for (int i = 0; i < pairs; ++i) {
-        resetStore(first);
-        const Timing with = collectHere(first, onlyNew);
-        resetStore(first);
-        const Timing without = collectHere(first, plain);
-        bookWall.add(with.wall, without.wall);
-        bookCpu.add(with.cpu, without.cpu);
-    }
+    alternate(pairs, first, onlyNew, first, plain, bookWall, bookCpu);
     out << QStringLiteral("first run of %1 records, delivered records kept vs. not (goal <= "
                           "1.5): wall clock %2; CPU %3\n")
                .arg(records)
@@ -493,6 +512,84 @@ void newOnly(int records, int pairs) {
                .arg(toFullWall.summary());
 }
 
+// Part 4: a second's pile of records against records spread over days, through the check
+// before a clear.
+void clearCheck(int records, int pairs) {
+    EmulatorOptions refuseClear;
+    refuseClear.arguments = {QStringLiteral("--refuse"), QStringLiteral("set_device_data:13")};
+    QJsonArray pile;
+    for (int i = 0; i < records; ++i)
+        pile.append(QJsonObject{{QStringLiteral("enroll_number"), QString::number(1 + i / 4)},
+                                {QStringLiteral("time"), QStringLiteral("2024-03-04 08:00:00")},
+                                {QStringLiteral("terminal_number"), 1 + i % 2},
+                                {QStringLiteral("state_code"), i / 2 % 2}});
+    QJsonObject pileState = EmulatorProcess::defaultState();
+    pileState.insert(QStringLiteral("records"), pile);
+    EmulatorProcess piled;
+    EmulatorProcess spread;
+    EmulatorOptions generate = refuseClear;
+    generate.arguments << QStringLiteral("--generate-records") << QString::number(records);
+    if (!piled.start(pileState, refuseClear) ||
+        !spread.start(EmulatorProcess::defaultState(), generate))
+        qFatal("cannot start the emulated terminals");
+    QTemporaryDir pileDir, spreadDir;
+    const QString pileFolder = newStore(pileDir, QByteArray());
+    const QString spreadFolder = newStore(spreadDir, QByteArray());
+    addTerminal(pileFolder, QStringLiteral("A"), piled.port(), QStringLiteral("127.0.0.1"));
+    addTerminal(spreadFolder, QStringLiteral("A"), spread.port(), QStringLiteral("127.0.0.1"));
+    Options clearing;
+    clearing.veriSil = true;
+    SideBySide wall, cpu;
+    alternate(pairs, pileFolder, clearing, spreadFolder, clearing, wall, cpu);
+    out << QStringLiteral("clear check, %1 records in one second against spread (goal <= 3): "
+                          "wall clock %2; CPU %3\n")
+               .arg(records)
+               .arg(wall.summary(), cpu.summary());
+    out.flush();
+}
+
+// Part 5: a first run of new records (every record delivered, noted and marked) against a
+// plain collect, both as the scheduler starts them.
+void newOnlyAgainstPlain(int records, int pairs) {
+    EmulatorProcess terminal;
+    EmulatorOptions options;
+    options.arguments = {QStringLiteral("--generate-records"), QString::number(records)};
+    if (!terminal.start(EmulatorProcess::defaultState(), options))
+        qFatal("%s", qPrintable(terminal.errorText()));
+    SideBySide wall;
+    double newOnlyMiB = 0;
+    double plainMiB = 0;
+    bool complete = true;
+    for (int pair = 0; pair < pairs; ++pair) {
+        ChildRun runs[2];
+        for (int k = 0; k < 2; ++k) {
+            QTemporaryDir dir;
+            const QString folder = newStore(dir, QByteArray());
+            addTerminal(folder, QStringLiteral("A"), terminal.port(), QStringLiteral("127.0.0.1"));
+            QStringList args{binDir() + QStringLiteral("/selvanor"), QStringLiteral("collect"),
+                             QStringLiteral("--folder"), folder, QStringLiteral("--all")};
+            if (k == 0)
+                args << QStringLiteral("--new-only");
+            runs[k] = runChild(args);
+            complete = complete && runs[k].status == 0 &&
+                       contents(folder + QStringLiteral("veri.txt")).count('\n') == records;
+        }
+        wall.add(runs[0].seconds, runs[1].seconds);
+        newOnlyMiB = std::max(newOnlyMiB, static_cast<double>(runs[0].maxRssKiB) / 1024.0);
+        plainMiB = std::max(plainMiB, static_cast<double>(runs[1].maxRssKiB) / 1024.0);
+    }
+    out << QStringLiteral("first --new-only run against a plain collect, %1 records: wall clock "
+                          "%2; peak memory %3 MiB against %4 MiB (%5x, goal <= 2); every record "
+                          "once: %6\n")
+               .arg(records)
+               .arg(wall.summary())
+               .arg(newOnlyMiB, 0, 'f', 1)
+               .arg(plainMiB, 0, 'f', 1)
+               .arg(newOnlyMiB / std::max(plainMiB, 1.0), 0, 'f', 2)
+               .arg(complete ? QStringLiteral("yes") : QStringLiteral("NO"));
+    out.flush();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -504,6 +601,13 @@ int main(int argc, char** argv) {
         for (const int records : {10000, 200000, 1000000})
             complete = reportSingle(records, pairs) && complete;
         return complete ? 0 : 1;
+    }
+    if (args.value(0) == QLatin1String("--exactly-once")) {
+        const int pairs = args.size() > 1 ? args.at(1).toInt() : 10;
+        clearCheck(160000, pairs);
+        for (const int records : {200000, 1000000})
+            newOnlyAgainstPlain(records, pairs);
+        return 0;
     }
     const int records = args.size() > 0 ? args.at(0).toInt() : 200000;
     const int total = args.size() > 1 ? args.at(1).toInt() : 50;

@@ -1,8 +1,14 @@
-// Uploading the cards of N listed people (default 10,000) to one emulated terminal of each
-// family, alternated PAIRS times (default 10) with N request-answer round trips of the control
-// family's sizes over a plain loopback socket to a child process, in the same run; min and
-// median of the ratio. Run by hand: build/bin/bench_credentials [N] [--pairs P]
-// [--family control|sdk]; --smoke runs 200 people, two pairs.
+// Uploading the cards of N listed people (default 10,000) to emulated terminals of each family;
+// each measured run alternated PAIRS times (default 10) with its baseline in the same run, min
+// and median of the ratio. Run by hand:
+//   bench_credentials [N] [--pairs P] [--family control|sdk] [--window W]
+//     one terminal next door, against N request-answer round trips of the control family's
+//     sizes over a plain loopback socket to a child process, and against one person at a time
+//   bench_credentials --latency MS [N] ...
+//     one terminal MS away against one next door: the extra time, in round trips
+//   bench_credentials --terminals T --latency MS [N] ...
+//     T terminals MS away served at once (--parallel T) against one of them alone
+// --window W: requests in flight per link (default the link's); --smoke: 200 people, 2 pairs.
 #include "credential_run.h"
 #include "emulator_process.h"
 #include "prompt.h"
@@ -91,20 +97,25 @@ double plainRoundTrips(int rounds, std::size_t requestSize, std::size_t answerSi
     return seconds;
 }
 
-// Seconds for the listed-persons upload of people cards to the emulated terminal on port; -1
+// Seconds for the listed-persons upload of people cards to the emulated terminals on ports,
+// parallel of them at once, window requests in flight per link (0: the link's default); -1
 // when a card was not stored.
-double upload(quint16 port, const QString& deviceType, int people) {
-    TerminalValues terminal;
-    terminal.ad = QStringLiteral("Bench");
-    terminal.source = QStringLiteral("127.0.0.1");
-    terminal.port = QString::number(port);
-    terminal.deviceNum = QStringLiteral("1");
-    terminal.commPassword = QStringLiteral("0");
-    terminal.cihaztipi = deviceType;
+double upload(const std::vector<quint16>& ports, const QString& deviceType, int people,
+              int parallel = 1, int window = 0) {
     CredentialRequest request;
-    request.terminals = {terminal};
+    for (const quint16 port : ports) {
+        TerminalValues terminal;
+        terminal.ad = QStringLiteral("Bench");
+        terminal.source = QStringLiteral("127.0.0.1");
+        terminal.port = QString::number(port);
+        terminal.deviceNum = QStringLiteral("1");
+        terminal.commPassword = QStringLiteral("0");
+        terminal.cihaztipi = deviceType;
+        request.terminals.append(terminal);
+    }
     request.scope = PersonScope::Listed;
     request.kind = CredentialKind::Card;
+    request.parallel = parallel;
     for (int i = 1; i <= people; ++i)
         request.persons.append({QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')),
                                 QStringLiteral("Kişi %1").arg(i), QString::number(4000000 + i),
@@ -113,6 +124,7 @@ double upload(quint16 port, const QString& deviceType, int people) {
     std::unique_ptr<TDeviceConnection> sdkConnection;
     std::vector<qint32> enrollData(355, 0);
     CredentialDevices devices{control, sdkConnection, enrollData};
+    devices.pipelineWindow = window;
     SilentPrompt prompt;
     CountingSink memo;
     NullProgress progress;
@@ -120,7 +132,46 @@ double upload(quint16 port, const QString& deviceType, int people) {
     t.start();
     const RunOutcome outcome = uploadCredentials(request, devices, prompt, memo, progress);
     const double seconds = t.nsecsElapsed() / 1e9;
-    return outcome == RunOutcome::Finished && memo.ok == people && memo.failed == 0 ? seconds : -1;
+    const int expected = people * static_cast<int>(ports.size());
+    return outcome == RunOutcome::Finished && memo.ok == expected && memo.failed == 0 ? seconds
+                                                                                      : -1;
+}
+
+// Emulated terminals of a family, each with the given extra arguments.
+std::vector<std::unique_ptr<EmulatorProcess>> startTerminals(const char* family, int count,
+                                                             const QStringList& arguments) {
+    std::vector<std::unique_ptr<EmulatorProcess>> terminals;
+    for (int i = 0; i < count; ++i) {
+        auto emulator = std::make_unique<EmulatorProcess>();
+        EmulatorOptions options;
+        options.family = QLatin1String(family);
+        options.arguments = arguments;
+        if (!emulator->start(EmulatorProcess::defaultState(), options))
+            qFatal("%s", qPrintable(emulator->errorText()));
+        terminals.push_back(std::move(emulator));
+    }
+    return terminals;
+}
+
+std::vector<quint16> portsOf(const std::vector<std::unique_ptr<EmulatorProcess>>& terminals) {
+    std::vector<quint16> ports;
+    for (const auto& t : terminals)
+        ports.push_back(t->port());
+    return ports;
+}
+
+QStringList latency(int ms) {
+    return {QStringLiteral("--latency"), QString::number(ms)};
+}
+
+// Takes "--name VALUE" out of args; fallback when it is not there.
+int option(QStringList& args, const char* name, int fallback) {
+    const qsizetype at = args.indexOf(QLatin1String(name));
+    if (at < 0)
+        return fallback;
+    const int value = args.value(at + 1).toInt();
+    args.remove(at, 2);
+    return value;
 }
 
 } // namespace
@@ -133,11 +184,10 @@ int main(int argc, char** argv) {
         only = args.value(at + 1);
         args.remove(at, 2);
     }
-    int pairs = 10;
-    if (const qsizetype at = args.indexOf(QLatin1String("--pairs")); at >= 0) {
-        pairs = args.value(at + 1).toInt();
-        args.remove(at, 2);
-    }
+    int pairs = option(args, "--pairs", 10);
+    const int latencyMs = option(args, "--latency", 0);
+    const int window = option(args, "--window", 0);
+    const int terminalCount = option(args, "--terminals", 0);
     const bool smoke = args.contains(QLatin1String("--smoke"));
     const int people = smoke ? 200 : args.isEmpty() ? 10000 : args.first().toInt();
     if (smoke)
@@ -145,30 +195,71 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     out << "people: " << people << Qt::endl;
     int failures = 0;
+    const auto check = [&](const char* type, double measured, double baseline) {
+        if (measured >= 0 && baseline >= 0)
+            return true;
+        ++failures;
+        out << type << ": FAILED" << Qt::endl;
+        return false;
+    };
     for (const auto& [family, type] : {std::pair{"control", "SelvanoNorvi"}, {"sdk", "SelvanoR"}}) {
         if (!only.isEmpty() && only != QLatin1String(family))
             continue;
-        EmulatorProcess emulator;
-        EmulatorOptions options;
-        options.family = QLatin1String(family);
-        if (!emulator.start(EmulatorProcess::defaultState(), options)) {
-            QTextStream(stderr) << emulator.errorText() << '\n';
-            return 1;
+        if (terminalCount > 0) {
+            // Many terminals at once against one terminal alone, all latencyMs away.
+            const auto terminals = startTerminals(family, terminalCount, latency(latencyMs));
+            const std::vector<quint16> ports = portsOf(terminals);
+            SideBySide figures;
+            for (int pair = 0; pair < pairs; ++pair) {
+                const double all =
+                    upload(ports, QLatin1String(type), people, terminalCount, window);
+                const double one = upload({ports.front()}, QLatin1String(type), people, 1, window);
+                if (!check(type, all, one))
+                    break;
+                figures.add(all, one);
+            }
+            out << type << ", " << terminalCount << " terminals " << latencyMs
+                << " ms away at once against one alone: " << figures.summary() << Qt::endl;
+            continue;
         }
-        SideBySide figures;
+        if (latencyMs > 0) {
+            // The same upload latencyMs away and next door: the extra time, in round trips.
+            const auto far = startTerminals(family, 1, latency(latencyMs));
+            const auto near = startTerminals(family, 1, {});
+            SideBySide figures;
+            for (int pair = 0; pair < pairs; ++pair) {
+                const double away = upload(portsOf(far), QLatin1String(type), people, 1, window);
+                const double here = upload(portsOf(near), QLatin1String(type), people, 1, window);
+                if (!check(type, away, here))
+                    break;
+                figures.add(away, here);
+            }
+            const double extra = figures.medianMeasured() - figures.medianBaseline();
+            out << type << ", window " << (window > 0 ? window : 0) << ", " << latencyMs
+                << " ms away against next door: " << figures.summary() << "; extra "
+                << QString::number(extra * 1e3, 'f', 0)
+                << " ms = " << QString::number(extra * 1e3 / latencyMs, 'f', 1) << " round trips"
+                << Qt::endl;
+            continue;
+        }
+        const auto terminals = startTerminals(family, 1, {});
+        const std::vector<quint16> ports = portsOf(terminals);
+        SideBySide plainFigures;
+        SideBySide oneByOne;
         for (int pair = 0; pair < pairs; ++pair) {
-            const double seconds = upload(emulator.port(), QLatin1String(type), people);
+            const double seconds = upload(ports, QLatin1String(type), people, 1, window);
             // Request and answer sizes of one card write of the control family (frame of 20
             // payload bytes, empty answer).
             const double plain = plainRoundTrips(people, 38, 18);
-            if (seconds < 0) {
-                ++failures;
-                out << type << ": FAILED" << Qt::endl;
+            // One person at a time, as before requests went out pipelined.
+            const double single = upload(ports, QLatin1String(type), people, 1, 1);
+            if (!check(type, seconds, single))
                 break;
-            }
-            figures.add(seconds, plain);
+            plainFigures.add(seconds, plain);
+            oneByOne.add(seconds, single);
         }
-        out << type << ", upload against plain round trips: " << figures.summary() << Qt::endl;
+        out << type << ", upload against plain round trips: " << plainFigures.summary() << Qt::endl;
+        out << type << ", upload against one person at a time: " << oneByOne.summary() << Qt::endl;
     }
     return failures == 0 ? 0 : 1;
 }

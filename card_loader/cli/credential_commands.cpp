@@ -26,7 +26,8 @@ int credentialCommand(bool upload, const QStringList& arguments, const QString& 
     const QCommandLineOption searchIn(QStringLiteral("search-in"), QString(),
                                       QStringLiteral("kartno|kartid|ad"), QStringLiteral("ad"));
     const QCommandLineOption search(QStringLiteral("search"), QString(), QStringLiteral("TEXT"));
-    parser.addOptions({kind, person, status, searchIn, search});
+    const QCommandLineOption parallel(QStringLiteral("parallel"), QString(), QStringLiteral("N"));
+    parser.addOptions({kind, person, status, searchIn, search, parallel});
     std::vector<QCommandLineOption> lookups;
     for (const LookupTable& table : kLookupTables)
         lookups.emplace_back(QLatin1String(table.table), QString(), QStringLiteral("ID"));
@@ -44,6 +45,14 @@ int credentialCommand(bool upload, const QStringList& arguments, const QString& 
         return usageError(QStringLiteral("--kind takes kart or sifre"));
     request.kind =
         kindText == QLatin1String("kart") ? CredentialKind::Card : CredentialKind::Password;
+
+    if (parser.isSet(parallel)) {
+        bool isNumber = false;
+        request.parallel = parser.value(parallel).toInt(&isNumber);
+        if (!isNumber || request.parallel < 1 || request.parallel > MaxParallelTerminals)
+            return usageError(
+                QStringLiteral("--parallel takes a number from 1 to %1").arg(MaxParallelTerminals));
+    }
 
     PersonnelFilter filter;
     static const QMap<QString, PersonnelStatus> statuses{{"tumu", PersonnelStatus::All},

@@ -9,7 +9,7 @@ QString credentialHelp(const char* name, const char* what) {
                "cardpush %1 [--folder DIR] [--kind kart|sifre] [--person KARTNO]\n"
                "           [--status tumu|aktif|pasif] [--search-in kartno|kartid|ad\n"
                "           --search TEXT] [--grup ID] [--bolum ID] [--gorev ID]\n"
-               "           [--servis ID] [--bolge ID] [--firma ID]\n"
+               "           [--servis ID] [--bolge ID] [--firma ID] [--parallel N]\n"
                "  %2\n"
                "  --kind: cards (kart, the default) or passwords (sifre). --person: only\n"
                "  the listed person with that card number (leading zeros do not count);\n"
@@ -22,7 +22,10 @@ QString credentialHelp(const char* name, const char* what) {
                "  The log lines are printed; exit status 0 when every terminal was done,\n"
                "  1 when some terminal failed (no connection, write mode refused, a person\n"
                "  not written or removed), 2 when an error stopped the run or it did not\n"
-               "  start (the reason is printed).\n")
+               "  start (the reason is printed).\n"
+               "  --parallel N: serves up to N chosen terminals (1-64) at once, each over\n"
+               "  its own link; each terminal's lines are printed together, terminal after\n"
+               "  terminal as without it, and the exit status is the same.\n")
         .arg(QLatin1String(name), QString::fromUtf8(what));
 }
 

@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 class LineSink;
@@ -38,7 +39,20 @@ struct CredentialDevices {
     std::vector<qint32>& enrollData;
     // Longest wait for a terminal's connection and for each answer.
     int timeoutMs = 5000;
+    // Opens the link to a chosen terminal; empty: TCP/IP to its Source and port. Tests hand in
+    // other links.
+    std::function<std::unique_ptr<Transport>(const TerminalValues&)> openLink = nullptr;
+    // Requests in flight at once over a terminal's link (0: the link's default; 1: one person
+    // at a time).
+    int pipelineWindow = 0;
 };
+
+// How many chosen terminals the window's runs serve at once: [Options] paralelTerminal of
+// Settings.ini, a whole number from 1 to MaxParallelTerminals; without it (or with another
+// value) DefaultParallelTerminals.
+constexpr int DefaultParallelTerminals = 16;
+constexpr int MaxParallelTerminals = 64;
+int parallelTerminals(const QString& settingsPath);
 
 // Every row of qrycihaz, first to last, values trimmed.
 QVector<TerminalValues> chosenTerminals(QSqlQueryModel& qrycihaz);
@@ -55,11 +69,14 @@ struct CredentialRequest {
     QVector<CredentialPerson> persons;
     PersonScope scope = PersonScope::SelectedPerson;
     CredentialKind kind = CredentialKind::Card;
+    // Terminals served at once, each over its own link; the log shows each terminal's lines
+    // together, terminal after terminal, as a run of one terminal after the other would.
+    int parallel = 1;
 };
 
 // How a run ended: every chosen terminal done, an error stopped it (already shown through
 // the prompt; the lines logged before it stay), or progress.cancelled() stopped it at the next
-// person, after the terminal in hand was switched back to normal operation and let go.
+// person, after the terminals in hand were switched back to normal operation and let go.
 enum class RunOutcome { Finished, Stopped, Cancelled };
 
 // The run of "Cihaza Yükle" after qrycihaz has been re-run. Memo5 is emptied first. A run

@@ -99,6 +99,8 @@ void Tfrmgiris::runCredentials(bool upload) {
     request->kind = RadioButton10->isChecked() ? CredentialKind::Password : CredentialKind::Card;
     request->terminals = chosenTerminals(dm_.qrycihaz);
     request->persons = credentialPersons(dm_.qryper, request->scope, DBGrid2->currentIndex().row());
+    // All chosen terminals at once, up to the limit of Settings.ini.
+    request->parallel = parallelTerminals(programFolder_ + QStringLiteral("Settings.ini"));
     if (!upload && !removalConfirmed(*request))
         return;
 

@@ -4,6 +4,7 @@
 #include "prompt.h"
 #include "protocol_codes.h"
 #include "terminal_session.h"
+#include "text_escape.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -87,11 +88,32 @@ int cancelAdministrators(DeviceSession& session, QSqlDatabase dataDb, Prompt& pr
     if (!prompt.confirm(deletionQuestion(administrators)))
         return 0;
 
+    // The deletions go out pipelined.
     int deleted = 0;
-    for (const QString& enrollNumber : administrators) {
-        if (session.connection().SetDeviceData(device_data::Users, extraProperty, session.device(),
-                                               TDeviceTools::EnrollNumberToBytes(enrollNumber)))
-            ++deleted;
+    qsizetype sent = 0;
+    qsizetype answered = 0;
+    try {
+        session.connection().SetDeviceDataPipelined(
+            device_data::Users, extraProperty,
+            [&](std::size_t, ByteVector& whom) {
+                if (sent == administrators.size())
+                    return NextItem::End;
+                whom = TDeviceTools::EnrollNumberToBytes(administrators[sent++]);
+                return NextItem::Send;
+            },
+            [&](std::size_t, bool ok) {
+                ++answered;
+                deleted += ok ? 1 : 0;
+            });
+    } catch (const DeviceError&) {
+        // What the terminal confirmed is deleted; from the first deletion it did not confirm
+        // on, nothing is known.
+        if (answered < administrators.size())
+            prompt.message(QStringLiteral("Bağlantı koptu: %1 yönetici silindi; \"%2\" ve "
+                                          "sonrakiler silinmemiş olabilir.")
+                               .arg(deleted)
+                               .arg(escapeControlCharacters(administrators[answered])));
+        throw;
     }
     if (deleted > 0)
         prompt.message(QStringLiteral("Tüm Yöneticiler İptal Edildi...."));

@@ -116,13 +116,13 @@ QList<TerminalRecord> CollectionRun::start(LineSink& memo3, LineSink& memo4, Tur
         logError_ = QString::fromUtf8(e.what());
         return rows;
     }
-    setup.marks = books_->delivered.marks();
-    setup.rowTerminals = books_->delivered.rowTerminals();
     if (setup.exact())
         recoverPending(books_->delivered, [this](const DeliveryPlan& plan, const Delivered& d) {
             TerminalReport report = recoveredReport(plan, d);
             record(report);
         });
+    setup.marks = books_->delivered.marks();
+    setup.rowTerminals = books_->delivered.rowTerminals();
     return rows;
 }
 

@@ -309,6 +309,8 @@ void DeliveredRecords::markDelivered(const DeliveryUpdate& u) {
     if (u.pendingId > 0)
         log_.run(QStringLiteral("DELETE FROM PendingDelivery WHERE ID = ?"), {u.pendingId});
     transaction.commit();
+    if (u.pendingId > 0)
+        log_.releaseFreePages();
 }
 
 std::map<QDate, int> DeliveredRecords::dayPunches(const QString& terminal, const QDate& first,

@@ -57,8 +57,6 @@ int AttendanceDownload::run(Prompt& prompt, LineSink& memo4, Progress& progress)
     try {
         log.emplace(folder_);
         books.emplace(*log);
-        setup.marks = books->marks();
-        setup.rowTerminals = books->rowTerminals();
     } catch (const std::exception& e) {
         // Needed to tell new records from delivered ones; the run log alone is no reason to
         // leave the records on the terminal.
@@ -77,10 +75,14 @@ int AttendanceDownload::run(Prompt& prompt, LineSink& memo4, Progress& progress)
             report_.logError = QString::fromUtf8(e.what());
         }
     };
-    if (books && setup.exact())
-        recoverPending(*books, [&](const DeliveryPlan& plan, const Delivered& d) {
-            recordRun(recoveredReport(plan, d));
-        });
+    if (books) {
+        if (setup.exact())
+            recoverPending(*books, [&](const DeliveryPlan& plan, const Delivered& d) {
+                recordRun(recoveredReport(plan, d));
+            });
+        setup.marks = books->marks();
+        setup.rowTerminals = books->rowTerminals();
+    }
     WindowReporting reporting(prompt, memo4);
     TerminalTurn turn(setup, session_, reporting, session_.terminalId(), session_.terminalName(),
                       escapeControlCharacters(session_.sessionIp()));

@@ -1,7 +1,9 @@
 #include "log_database.h"
 
 #include <QAtomicInt>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <sqlite3.h>
 #include <stdexcept>
 
 namespace {
@@ -60,6 +62,8 @@ LogDatabase::LogDatabase(const QString& folder)
     try {
         if (!db_.open())
             fail(db_.lastError().text());
+        // A new Log.db gives back the room of a removed note (a whole answer) to the disk.
+        run(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL"));
         for (const char* table : kTables)
             run(QLatin1String(table));
         for (const auto& [table, column] : kAddedColumns) {
@@ -121,6 +125,12 @@ void LogDatabase::begin() {
 
 void LogDatabase::commit() {
     run(QStringLiteral("COMMIT"));
+}
+
+void LogDatabase::releaseFreePages() {
+    // Through SQLite itself: the pragma frees a page a step, and Qt steps such a statement once.
+    if (auto* handle = *static_cast<sqlite3* const*>(db_.driver()->handle().data()))
+        sqlite3_exec(handle, "PRAGMA incremental_vacuum", nullptr, nullptr, nullptr);
 }
 
 void LogDatabase::rollback() {

@@ -28,6 +28,9 @@ public:
     void begin();
     void commit();
     void rollback();
+    // Gives the pages freed by removed rows back to the disk (a delivery's note holds a whole
+    // answer); outside a transaction.
+    void releaseFreePages();
 
 private:
     [[noreturn]] void fail(const QString& text) const;

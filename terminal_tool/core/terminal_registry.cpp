@@ -161,7 +161,10 @@ bool TerminalRegistry::createStore(const QString& folder, QString* error, QStrin
     const QString log = folder + QStringLiteral("Log.db");
     const QList<std::pair<QString, QStringList>> files = {
         {data, {QLatin1String(kTerminalTable), QLatin1String(kEnrollInfoTable)}},
-        {log, {QStringLiteral("CREATE TABLE Log (ID INTEGER PRIMARY KEY, Text TEXT)")}},
+        // Log.db gives back the room of a delivery's removed note to the disk (log_database.cpp).
+        {log,
+         {QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL"),
+          QStringLiteral("CREATE TABLE Log (ID INTEGER PRIMARY KEY, Text TEXT)")}},
     };
     // The terminal passwords of a list made before it was owner-only are narrowed too.
     restrictToOwner(data);

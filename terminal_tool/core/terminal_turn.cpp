@@ -204,8 +204,8 @@ void TerminalTurn::brokeOff(const std::exception& error) {
 
 namespace {
 
-// Reads the records after position from, checks the answer whole and counts it. first: the
-// first record's key when it stands at keyAt.
+// Reads the records after position from, checks the answer whole and counts it (-1: refused).
+// keyThere: the key of the record at position keyAt, when the answer holds it.
 int readByPosition(DeviceSession& session, std::uint64_t from, ByteVector& extraProperty,
                    ByteVector& extraData, std::uint64_t keyAt, ByteVector& keyThere,
                    std::uint64_t& nextPosition) {

@@ -91,17 +91,30 @@ bool WholeTransfer::listRead(const QString& enrollNumber, ByteVector& extraPrope
 }
 
 bool WholeTransfer::readDetails(const std::vector<UserPtr>& users, EnrollRowFiller& rows,
-                                ByteVector& extraProperty, ByteVector& extraData,
-                                const QString& failure) {
-    for (const UserPtr& user : users) {
-        if (!session_.connection().GetUserData(user_data::WholeUser, extraProperty, *user,
-                                               extraData)) {
-            prompt_.message(failure);
-            return false;
-        }
-        rows.addRow(*user);
-    }
-    return true;
+                                const ByteVector& extraProperty, const QString& failure) {
+    bool refused = false;
+    std::size_t sent = 0;
+    session_.connection().GetUserDataPipelined(
+        user_data::WholeUser, extraProperty,
+        [&](std::size_t, const IUserExt*& user) {
+            if (refused || sent == users.size())
+                return NextItem::End;
+            user = users[sent++].get();
+            return NextItem::Send;
+        },
+        [&](std::size_t index, IUserExt* answer) {
+            // The reading stops at a refusal: the answers still on their way change nothing.
+            if (refused || !answer) {
+                refused = true;
+                return;
+            }
+            *users[index] = std::move(*answer);
+            rows.addRow(*users[index]);
+        });
+    // Shown once the link is quiet: a box waiting for its OK holds no answer up.
+    if (refused)
+        prompt_.message(failure);
+    return !refused;
 }
 
 bool WholeTransfer::receiveAll(const QString& backupPath, const QString& settingsPath) {
@@ -117,15 +130,12 @@ bool WholeTransfer::receiveAll(const QString& backupPath, const QString& setting
         }
         state_.wholeSet = TDeviceTools::BytesToUsers(extraData);
         state_.loadedUsers = state_.wholeSet;
-        // The detail reads do not use the list answer; sending it along with every one of them
-        // would make the traffic grow with the square of the user count.
-        extraData = NewByteVector(6);
         rows_.clearRows();
         const auto rows = filler();
         // Users after a refused detail read would go into the file without their fingerprints;
         // such a set must not take the place of the last good backup. A complete one replaces
         // it only once written and on disk (the enroll file writes through a temporary file).
-        const bool complete = readDetails(state_.loadedUsers, *rows, extraProperty, extraData,
+        const bool complete = readDetails(state_.loadedUsers, *rows, extraProperty,
                                           QStringLiteral("Get all enroll data fail"));
         const bool saved = complete && CoEnrollFile()->SaveAllEnrolls(backupPath, state_.wholeSet);
         prompt_.message(saved ? QStringLiteral("Tüm data alındı....")
@@ -154,47 +164,81 @@ bool WholeTransfer::loadBackup(const QString& backupPath) {
 }
 
 bool WholeTransfer::writeTickedRows() {
-    // Every user is checked before the first write, so a bad one late in the file cannot leave
-    // the terminal with only the users before it.
+    // Each ticked row in turn writes the users that carry its number.
+    struct Write {
+        int row;
+        const IUserExt* user;
+    };
+    std::vector<Write> writes;
     for (int row = 0; row < rows_.rowCount(); ++row) {
         if (!rows_.isTicked(row))
             continue;
-        for (const UserPtr& user : state_.loadedUsers) {
-            if (user->EnrollNumber != rows_.text(row, ColUserId))
-                continue;
-            const QString fault = userFault(*user);
-            if (!fault.isEmpty()) {
-                prompt_.message(QStringLiteral("Kullanıcı \"%1\" cihaza yazılamaz: %2. Hiçbir "
-                                               "kullanıcı yazılmadı.")
-                                    .arg(escapeControlCharacters(user->EnrollNumber), fault));
-                return false;
-            }
+        const QString userId = rows_.text(row, ColUserId);
+        for (const UserPtr& user : state_.loadedUsers)
+            if (user->EnrollNumber == userId)
+                writes.push_back({row, user.get()});
+    }
+    // Every user is checked before the first write, so a bad one late in the file cannot leave
+    // the terminal with only the users before it.
+    for (const Write& write : writes) {
+        const QString fault = userFault(*write.user);
+        if (!fault.isEmpty()) {
+            prompt_.message(
+                QStringLiteral("Kullanıcı \"%1\" cihaza yazılamaz: %2. Hiçbir kullanıcı yazılmadı.")
+                    .arg(escapeControlCharacters(write.user->EnrollNumber), fault));
+            return false;
         }
     }
+    // The writes go out pipelined. A refused write skips the rest of its row's users, so the
+    // second user of a row waits for the answers before it.
     ByteVector extraProperty = NewByteVector(2);
-    ByteVector extraData = NewByteVector(6);
     return runWithDeviceWork(session_, extraProperty, prompt_, [&] {
-        // Every refused write counts: the closing message tells how many went through and
-        // which users did not.
         int written = 0;
-        QStringList refused;
-        for (int row = 0; row < rows_.rowCount(); ++row) {
-            if (!rows_.isTicked(row))
-                continue;
-            const QString userId = rows_.text(row, ColUserId);
-            for (const UserPtr& user : state_.loadedUsers) {
-                if (user->EnrollNumber != userId)
-                    continue;
-                if (!session_.connection().SetUserData(user_data::WholeUser, extraProperty, *user,
-                                                       extraData)) {
-                    refused << userText(*user);
-                    prompt_.message(QStringLiteral("set all enroll data fail: kullanıcı %1")
-                                        .arg(refused.last()));
-                    break;
-                }
-                ++written;
-            }
+        QStringList refused; // each user a refused write names, in the order written
+        int refusedRow = -1;
+        std::size_t next = 0;
+        std::size_t answered = 0;
+        const auto sameRow = [&](std::size_t i) {
+            return i > 0 && writes[i].row == writes[i - 1].row;
+        };
+        try {
+            session_.connection().SetUserDataPipelined(
+                user_data::WholeUser, extraProperty,
+                [&](std::size_t inFlight, const IUserExt*& user) {
+                    if (next < writes.size() && sameRow(next) && inFlight > 0)
+                        return NextItem::Wait;
+                    while (next < writes.size() && writes[next].row == refusedRow)
+                        ++next;
+                    if (next == writes.size())
+                        return NextItem::End;
+                    user = writes[next++].user;
+                    return NextItem::Send;
+                },
+                [&](std::size_t index, bool ok) {
+                    ++answered;
+                    if (ok) {
+                        ++written;
+                        return;
+                    }
+                    refused << userText(*writes[index].user);
+                    refusedRow = writes[index].row;
+                });
+        } catch (const DeviceError&) {
+            // What the terminal confirmed is written; from the first write it did not confirm
+            // on, nothing is known.
+            if (answered < writes.size())
+                prompt_.message(QStringLiteral("Bağlantı koptu: ilk %1 kullanıcıdan %2 tanesi "
+                                               "cihaza yazıldı; %3 ve sonrakiler yazılmamış "
+                                               "olabilir.")
+                                    .arg(answered)
+                                    .arg(written)
+                                    .arg(userText(*writes[answered].user)));
+            throw;
         }
+        // Shown once the link is quiet. Every refused write counts: the closing message tells
+        // how many went through and which users did not.
+        for (const QString& user : refused)
+            prompt_.message(QStringLiteral("set all enroll data fail: kullanıcı %1").arg(user));
         if (refused.isEmpty())
             prompt_.message(QStringLiteral("Tüm data cihaza yüklendi..."));
         else
@@ -235,11 +279,9 @@ bool WholeTransfer::oneUser(const QString& userId) {
             return false;
         }
         const std::vector<UserPtr> users = TDeviceTools::BytesToUsers(extraData);
-        extraData = NewByteVector(6);
         rows_.clearRows();
         const auto rows = filler();
-        return readDetails(users, *rows, extraProperty, extraData,
-                           QStringLiteral("Get enroll data fail"));
+        return readDetails(users, *rows, extraProperty, QStringLiteral("Get enroll data fail"));
     });
 }
 

@@ -796,21 +796,23 @@ void TestCardpushWindows::stoppingARun_data() {
     QTest::newRow("closing while a terminal keeps silent") << "close" << true;
 }
 
-// "Durdur", closing the window and "Kapat" stop a run the one way: at the next person, the
-// terminal in hand back in normal operation and its link closed; the terminals after it are
-// not touched. Only closing ends the window, once the run has stopped.
+// "Durdur", closing the window and "Kapat" stop a run the one way: at the next person (those
+// already sent are answered), the terminals in hand back in normal operation and their links
+// closed; terminals not yet started are not touched. Only closing ends the window, once the run
+// has stopped.
 void TestCardpushWindows::stoppingARun() {
     QFETCH(QString, how);
     QFETCH(bool, silentFirst);
     EmulatorProcess norvi;
     EmulatorOptions slow;
     slow.family = QStringLiteral("control");
-    slow.arguments = QStringList{"--delay", "20"};
+    slow.arguments = QStringList{"--delay", "2"};
     QVERIFY2(norvi.start(EmulatorProcess::defaultState(), slow), qPrintable(norvi.errorText()));
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
+    // More people than go out at once over a link, so that some are not yet sent.
     QStringList people;
-    for (int i = 1; i <= 40; ++i)
+    for (int i = 1; i <= 1000; ++i)
         people << QStringLiteral("%1|Kişi|%2|%3|")
                       .arg(i, 5, 10, QLatin1Char('0'))
                       .arg(i)
@@ -822,7 +824,7 @@ void TestCardpushWindows::stoppingARun() {
     OwnWindow own(db);
     Tfrmgiris& w = own.window();
     w.show();
-    QCOMPARE(w.kayitsayisi->text(), "40");
+    QCOMPARE(w.kayitsayisi->text(), "1000");
     QVERIFY(!w.Durdur->isEnabled());
     w.RadioButton2->setChecked(true);
     w.BitBtn1->click();
@@ -849,8 +851,8 @@ void TestCardpushWindows::stoppingARun() {
     QVERIFY(!w.NorviControl1.isLinked());
     QVERIFY(!norvi.state()["write_mode"].toBool());
     const qsizetype written = norviCredentials(norvi).size();
-    QVERIFY2(silentFirst ? written == 0 : written >= 1 && written < 40,
-             qPrintable(QString::number(written)));
+    // The terminal after the silent one is served at the same time.
+    QVERIFY2(written < 1000 && (silentFirst || written >= 1), qPrintable(QString::number(written)));
     QVERIFY2(w.Memo5->toPlainText().endsWith(
                  "\nİşlem durduruldu: sonraki personele ve terminallere dokunulmadı."),
              qPrintable(w.Memo5->toPlainText()));

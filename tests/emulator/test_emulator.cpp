@@ -83,6 +83,20 @@ private Q_SLOTS:
         QJsonObject badClock = EmulatorProcess::defaultState();
         badClock["clock"] = "05.03.2024 09:07";
         QTest::newRow("clock in another format") << badClock;
+        // A fault of the wrong form would quietly test nothing.
+        const std::pair<const char*, QJsonObject> faults[] = {
+            {"every_date as text", {{"every_date", "yes"}}},
+            {"trickle_ms as text", {{"trickle_ms", "fast"}}},
+            {"negative delay", {{"delay_ms", -1}}},
+            {"fraction of bytes", {{"close_after_bytes", 2.5}}},
+            {"trickle as a number", {{"trickle", 5}}},
+            {"refuse list with a number", {{"refuse", QJsonArray{"login", 3}}}},
+            {"no such fault", {{"refuse_all", true}}}};
+        for (const auto& [name, fault] : faults) {
+            QJsonObject state = EmulatorProcess::defaultState();
+            state["faults"] = fault;
+            QTest::newRow(name) << state;
+        }
     }
     void badStateFilesAreReported() {
         QFETCH(QJsonObject, state);
@@ -545,6 +559,37 @@ private Q_SLOTS:
         QVERIFY(control.ReadLastError(code));
         QCOMPARE(code, control::ErrWrongMachine);
         QCOMPARE(info, expected);
+    }
+
+    // Requests sent before their answers came are answered in turn, each with the sequence
+    // number it carried (whatever it is) and whatever its status byte said.
+    void requestsQueuedAreAnsweredInTurn() {
+        EmulatorLink emulator;
+        EmulatorOptions options;
+        options.arguments = QStringList{"--latency", "10"};
+        QVERIFY2(emulator.start(EmulatorProcess::defaultState(), options),
+                 qPrintable(emulator.errorText()));
+        FramedLink link(emulator.connect(), 2000);
+        frame::Frame status;
+        status.command = frame::GetDeviceData;
+        status.status = 0xEE;
+        status.device = 1;
+        status.sequence = 7;
+        status.payload = wire::encodeDeviceRequest(device_data::CommStatus, {}, {});
+        ByteVector requests = request(frame::Login, 9, {'0'});
+        for (const std::uint16_t sequence : {7, 7, 3}) {
+            status.sequence = sequence;
+            const ByteVector bytes = frame::encode(status);
+            requests.insert(requests.end(), bytes.begin(), bytes.end());
+        }
+        link.send(requests.data(), requests.size());
+        QCOMPARE(link.readFrame().sequence, std::uint16_t(9));
+        for (const std::uint16_t sequence : {7, 7, 3}) {
+            const frame::Frame answer = link.readFrame();
+            QCOMPARE(answer.sequence, sequence);
+            QCOMPARE(answer.status, std::uint8_t(frame::Ok));
+            QCOMPARE(answer.payload, TDeviceTools::ValueToBytes("0", 3));
+        }
     }
 
     void communicationStatusTakesOnlyBusyAndIdle_data() {

@@ -3,6 +3,7 @@
 // swapped, killed, full or hostile. One table per kind of fault; each row counts the records
 // lost, the lines repeated and the lines broken.
 
+#include "app_folder.h"
 #include "campaign.h"
 #include "collection_fixture.h"
 #include "log_database.h"
@@ -457,8 +458,19 @@ private Q_SLOTS:
             QCOMPARE(::stat(QFile::encodeName(made).constData(), &st), 0);
             QCOMPARE(int(st.st_mode & 07777), 0755);
         }
+        // A folder of fingerprint files is its owner's only.
+        const mode_t mask = ::umask(0);
+        const QString secret = site.store.path("userdata/parmak");
+        const bool made = makeFolder(secret, FolderMode::Secret);
+        ::umask(mask);
+        QVERIFY(made);
+        for (const QString& own : {site.store.path("userdata"), secret}) {
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(own).constData(), &st), 0);
+            QCOMPARE(int(st.st_mode & 07777), 0700);
+        }
         campaign::count(QStringLiteral("folders made under umask 000"),
-                        QStringLiteral("0755 each"));
+                        QStringLiteral("0755 each; a folder of fingerprints 0700"));
     }
 };
 

@@ -1,5 +1,7 @@
 #include "emulator_link.h"
 
+#include "delay_line.h"
+#include "device_session.h"
 #include "emulator_setup.h"
 #include "framed_link.h"
 #include "sdk.h"
@@ -63,7 +65,7 @@ std::unique_ptr<Transport> EmulatorLink::connect() {
         // One conversation after the other, as the program's listener takes its clients: a
         // new one starts once the last has given the terminal back.
         const std::lock_guard<std::mutex> turn(conversationLock_);
-        FramedLink link(std::make_unique<SharedEnd>(end));
+        FramedLink link(withLatency(std::make_unique<SharedEnd>(end), setup_->latencyMs));
         std::unique_ptr<LinkSession> session;
         {
             const std::lock_guard<std::mutex> lock(familyLock_);
@@ -101,4 +103,10 @@ IDevice memoryDevice() {
     d.ConnectionKind = 1;
     d.TimeoutMs = 2000;
     return d;
+}
+
+bool openSession(DeviceSession& session, EmulatorLink& emulator, int window) {
+    session.device() = memoryDevice();
+    session.device().PipelineWindow = window;
+    return session.connection().OpenConnection(session.device(), emulator.connect()) > 0;
 }

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+class DeviceSession;
 class Transport;
 struct EmulatorSetup;
 struct IDevice;
@@ -27,7 +28,8 @@ public:
     EmulatorLink& operator=(const EmulatorLink&) = delete;
 
     // Writes state to a temporary file and prepares the terminal with the options' family and
-    // arguments (as the program takes them); false (see errorText()) when it cannot.
+    // arguments (as the program takes them: "--latency MS" gives the in-memory link that round
+    // trip); false (see errorText()) when it cannot.
     bool start(const QJsonObject& state = EmulatorProcess::defaultState(),
                const EmulatorOptions& options = {});
     // The client's end of a new conversation with the terminal.
@@ -54,3 +56,7 @@ private:
 // The device object of the emulated terminal's default log-in (how it is reached does not
 // matter: the transport is handed in).
 IDevice memoryDevice();
+
+// Logs session in over a new conversation with the terminal, with memoryDevice() and window
+// requests in flight (0: the link's default); true when logged in.
+bool openSession(DeviceSession& session, EmulatorLink& emulator, int window = 0);

@@ -136,21 +136,42 @@ private Q_SLOTS:
         QCOMPARE(s["write_mode"].toBool(), false);
     }
 
+    // A refused call gives its code; the link stays, nothing changes, and the next call that
+    // succeeds sets the code back to 0. A flag other than 0 or 1 and an enrollment number
+    // below 1 are bad values, another machine number than the linked one is 6, whatever the
+    // call.
     void invalidRequestsRefused_data() {
+        QTest::addColumn<QString>("call");
         QTest::addColumn<int>("machine");
         QTest::addColumn<int>("enrollMachine");
-        QTest::addColumn<int>("enroll");
+        QTest::addColumn<int>("enroll"); // the flag of a write-mode switch
         QTest::addColumn<int>("backup");
         QTest::addColumn<int>("value");
         QTest::addColumn<int>("code");
-        QTest::newRow("fingerprint backup number") << 1 << 1 << 5 << 3 << 1 << int(ErrBadBackup);
-        QTest::newRow("enrollment number 0") << 1 << 1 << 0 << 11 << 1 << int(ErrBadValue);
-        QTest::newRow("negative card") << 1 << 1 << 5 << 11 << -5 << int(ErrBadValue);
-        QTest::newRow("not a password value") << 1 << 1 << 5 << 15 << 99887766 << int(ErrBadValue);
-        QTest::newRow("other enroll machine") << 1 << 2 << 5 << 11 << 1 << int(ErrWrongMachine);
-        QTest::newRow("other terminal") << 3 << 3 << 5 << 11 << 1 << int(ErrWrongMachine);
+        QTest::newRow("fingerprint backup number")
+            << "write" << 1 << 1 << 5 << 3 << 1 << int(ErrBadBackup);
+        QTest::newRow("enrollment number 0")
+            << "write" << 1 << 1 << 0 << 11 << 1 << int(ErrBadValue);
+        QTest::newRow("negative card") << "write" << 1 << 1 << 5 << 11 << -5 << int(ErrBadValue);
+        QTest::newRow("not a password value")
+            << "write" << 1 << 1 << 5 << 15 << 99887766 << int(ErrBadValue);
+        QTest::newRow("other enroll machine")
+            << "write" << 1 << 2 << 5 << 11 << 1 << int(ErrWrongMachine);
+        QTest::newRow("other terminal")
+            << "write" << 3 << 3 << 5 << 11 << 1 << int(ErrWrongMachine);
+        QTest::newRow("flag 2") << "enable" << 1 << 1 << 2 << 0 << 0 << int(ErrBadValue);
+        QTest::newRow("flag -1") << "enable" << 1 << 1 << -1 << 0 << 0 << int(ErrBadValue);
+        QTest::newRow("write mode of another terminal")
+            << "enable" << 3 << 3 << 0 << 0 << 0 << int(ErrWrongMachine);
+        QTest::newRow("removing number 0")
+            << "remove" << 1 << 1 << 0 << 11 << 0 << int(ErrBadValue);
+        QTest::newRow("removing number -7")
+            << "remove" << 1 << 1 << -7 << 11 << 0 << int(ErrBadValue);
+        QTest::newRow("removing on another terminal")
+            << "remove" << 3 << 3 << 7 << 11 << 0 << int(ErrWrongMachine);
     }
     void invalidRequestsRefused() {
+        QFETCH(QString, call);
         QFETCH(int, machine);
         QFETCH(int, enrollMachine);
         QFETCH(int, enroll);
@@ -162,9 +183,16 @@ private Q_SLOTS:
         TNorviControl c;
         QVERIFY(c.OpenLink(1, emu.connect(), 0));
         QVERIFY(c.SetDeviceEnabled(1, 0));
-        QVERIFY(!c.WriteEnrollment(machine, enroll, enrollMachine, backup, 0, buffer_, value));
+        const bool done =
+            call == "write"
+                ? c.WriteEnrollment(machine, enroll, enrollMachine, backup, 0, buffer_, value)
+            : call == "enable" ? c.SetDeviceEnabled(machine, enroll)
+                               : c.RemoveEnrollment(machine, enroll, enrollMachine, backup);
+        QVERIFY(!done);
         QCOMPARE(lastError(c), qint32(code));
         QVERIFY(c.isLinked());
+        QVERIFY(c.SetDeviceEnabled(1, 0));
+        QCOMPARE(lastError(c), qint32(ErrNone));
         c.CloseLink();
         QCOMPARE(credentialsOf(emu.state()), credentialsOf(stateWithUser7()));
     }

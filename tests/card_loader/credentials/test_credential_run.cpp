@@ -425,6 +425,10 @@ private Q_SLOTS:
             << QStringList{"upload"}
             << QStringList{"0012 Ali Kaya 127.0.0.1 ok", "0014 Ayşe Öztürk 127.0.0.1 ok"}
             << "12/11=777 12/15=531 14/11=888";
+        QTest::newRow("terminals at once")
+            << QStringList{"upload", "--parallel", "4"}
+            << QStringList{"0012 Ali Kaya 127.0.0.1 ok", "0014 Ayşe Öztürk 127.0.0.1 ok"}
+            << "12/11=777 12/15=531 14/11=888";
         QTest::newRow("one person, any status")
             << QStringList{"upload", "--person", "0013", "--status", "tumu", "--kind", "sifre"}
             << QStringList{"0013 Veli Şahin 127.0.0.1 ok"}
@@ -472,6 +476,8 @@ private Q_SLOTS:
         QTest::newRow("id not a number")
             << QStringList{"upload", "--firma", "1 or 1=1"} << "--firma";
         QTest::newRow("unknown option") << QStringList{"upload", "--all"} << "all";
+        QTest::newRow("no terminal at once")
+            << QStringList{"remove", "--parallel", "0"} << "--parallel";
         QTest::newRow("person not listed") << QStringList{"upload", "--person", "0013"}
                                            << "'0013' kart numaralı personel listede yok";
     }

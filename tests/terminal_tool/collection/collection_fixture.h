@@ -20,6 +20,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 namespace fixture {
 
@@ -43,17 +44,25 @@ inline wire::WireRecord wireRecord(const QString& enroll, const QString& time, i
     return r;
 }
 
-// Records marked delivered as Log.db kept them before its keys were binary (sites still have
-// such files): text keys "seconds<TAB>machine<TAB>state<TAB>enroll", one a line, in a row per
-// record day, and the mark at the newest day with the terminal's clock as it was read then.
-inline void keepTextKeys(const QString& folder, const QString& terminalId,
-                         const std::vector<wire::WireRecord>& records, const QString& clock = {}) {
-    const QString connection = QStringLiteral("text-keys");
+// Log.db of folder as an earlier release left it: write puts its tables and rows there.
+inline void earlierLogDb(const QString& folder, const std::function<void(QSqlQuery&)>& write) {
+    const QString connection = QStringLiteral("earlier-log-db");
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(folder + QStringLiteral("Log.db"));
         QVERIFY(db.open());
         QSqlQuery query(db);
+        write(query);
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+// Records marked delivered as Log.db kept them before its keys were binary (sites still have
+// such files): text keys "seconds<TAB>machine<TAB>state<TAB>enroll", one a line, in a row per
+// record day, and the mark at the newest day with the terminal's clock as it was read then.
+inline void keepTextKeys(const QString& folder, const QString& terminalId,
+                         const std::vector<wire::WireRecord>& records, const QString& clock = {}) {
+    earlierLogDb(folder, [&](QSqlQuery& query) {
         QVERIFY(query.exec(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS DeliveredDay (TerminalID TEXT NOT NULL, Day TEXT NOT "
             "NULL, Keys BLOB NOT NULL, PRIMARY KEY (TerminalID, Day))")));
@@ -77,20 +86,14 @@ inline void keepTextKeys(const QString& folder, const QString& terminalId,
         query.addBindValue(byDay.lastKey());
         query.addBindValue(clock);
         QVERIFY(query.exec());
-    }
-    QSqlDatabase::removeDatabase(connection);
+    });
 }
 
 // Records marked delivered as the release before positions kept them: binary keys in a row per
 // record day, under the row's ID ("seconds into the day, machine, state, enroll number").
 inline void keepBinaryKeys(const QString& folder, const QString& terminalId,
                            const std::vector<wire::WireRecord>& records) {
-    const QString connection = QStringLiteral("binary-keys");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(folder + QStringLiteral("Log.db"));
-        QVERIFY(db.open());
-        QSqlQuery query(db);
+    earlierLogDb(folder, [&](QSqlQuery& query) {
         QVERIFY(query.exec(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS DeliveredKeys (TerminalID TEXT NOT NULL, Day INTEGER NOT "
             "NULL, Keys BLOB NOT NULL, PRIMARY KEY (TerminalID, Day))")));
@@ -121,8 +124,7 @@ inline void keepBinaryKeys(const QString& folder, const QString& terminalId,
                                           static_cast<qsizetype>(it.value().size())));
             QVERIFY(query.exec());
         }
-    }
-    QSqlDatabase::removeDatabase(connection);
+    });
 }
 
 inline QJsonObject stateWith(const QJsonArray& records) {

@@ -1,6 +1,7 @@
 // A terminal's whole enrollment to a backup file and back, the listings of the "TÜM DATA" page,
 // and the backup and restore commands, against emulated terminals.
 #include "cli/commands.h"
+#include "emulator_link.h"
 #include "enroll_fixture.h"
 #include "scripted_prompt.h"
 #include "terminal_registry.h"
@@ -146,6 +147,97 @@ private Q_SLOTS:
         QCOMPARE(page.rows.rowCount(), 1);
         QVERIFY(page.prompt.texts().isEmpty());
         QCOMPARE(readFile(backup), QByteArray("good"));
+    }
+
+    // Receive all and send all with terminals 10 ms away (in memory), requests pipelined three
+    // at a time: in order, user 5 refused, the link cut at user 5. Users before a failure are
+    // done, and after a cut nothing the terminal did not read.
+    void wholeTransferFarAway_data() {
+        QTest::addColumn<bool>("send");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QStringList>("done"); // rows filled, or users on the target
+        const QStringList all = {"1", "2", "3", "4", "5", "6", "7", "8"};
+        const QStringList four = {"1", "2", "3", "4"};
+        QTest::newRow("receive all") << false << "" << QStringList{"Tüm data alındı...."} << all;
+        QTest::newRow("receive all, one refused")
+            << false << "refuse"
+            << QStringList{"Get all enroll data fail", "HATA!!!!data alınamadı.."} << four;
+        QTest::newRow("receive all, link cut") << false << "cut" << QStringList{} << four;
+        QTest::newRow("send all") << true << "" << QStringList{"Tüm data cihaza yüklendi..."}
+                                  << all;
+        QTest::newRow("send all, one refused")
+            << true << "refuse"
+            << QStringList{"set all enroll data fail: kullanıcı 5 (U5)",
+                           "7 kullanıcı cihaza yazıldı; yazılamayan 1 kullanıcı: 5 (U5)."}
+            << QStringList{"1", "2", "3", "4", "6", "7", "8"};
+        QTest::newRow("send all, link cut")
+            << true << "cut"
+            << QStringList{"Bağlantı koptu: ilk 4 kullanıcıdan 4 tanesi cihaza yazıldı; 5 (U5) ve "
+                           "sonrakiler yazılmamış olabilir."}
+            << four;
+    }
+    void wholeTransferFarAway() {
+        QFETCH(bool, send);
+        QFETCH(QString, fault);
+        QFETCH(QStringList, messages);
+        QFETCH(QStringList, done);
+        QList<TerminalUser> eight;
+        for (int n = 1; n <= 8; ++n)
+            eight.append({QString::number(n), QStringLiteral("U%1").arg(n), 1, "", "", {0, 3}});
+        const QString item = send ? "set_user_data:1:5" : "get_user_data:1:5";
+        EmulatorOptions far;
+        far.arguments = QStringList{"--latency", "10"};
+        EmulatorOptions faulty = far;
+        if (fault == "refuse")
+            faulty.arguments << "--refuse" << item;
+        if (fault == "cut")
+            faulty.arguments << "--close-after"
+                             << "0"
+                             << "--close-on" << item;
+        QTemporaryDir dir;
+        const QString backup = dir.filePath("allenroll.fpt");
+        EmulatorLink source;
+        QVERIFY2(source.start(stateWith(eight), send ? far : faulty),
+                 qPrintable(source.errorText()));
+        DeviceSession from;
+        QVERIFY(openSession(from, source, 3));
+        Page page;
+        const auto receive = [&] { return page.transfer(from).receiveAll(backup, QString()); };
+        if (!send && fault == "cut")
+            QVERIFY_THROWS_EXCEPTION(DeviceError, receive());
+        else
+            QCOMPARE(receive(), send || fault.isEmpty());
+        if (!send) {
+            QCOMPARE(page.prompt.texts(), messages);
+            QStringList rows;
+            for (int row = 0; row < page.rows.rowCount(); ++row)
+                rows << page.rows.text(row, ColUserId);
+            QCOMPARE(rows, done);
+            // The users after a failure stay as the list read gave them.
+            for (qsizetype i = done.size(); i < qsizetype(page.state.loadedUsers.size()); ++i)
+                QVERIFY(page.state.loadedUsers[std::size_t(i)]->Enrolls[0].FingerprintData.empty());
+            return;
+        }
+        EmulatorLink target;
+        QVERIFY2(target.start(stateWith({}), faulty), qPrintable(target.errorText()));
+        DeviceSession to;
+        QVERIFY(openSession(to, target, 3));
+        Page restore;
+        const auto sendAll = [&] { return restore.transfer(to).sendAll(backup); };
+        if (fault == "cut")
+            QVERIFY_THROWS_EXCEPTION(DeviceError, sendAll());
+        else
+            QCOMPARE(sendAll(), fault.isEmpty());
+        QCOMPARE(restore.prompt.texts(), messages);
+        target.stop();
+        QStringList onTarget;
+        for (const QJsonValue v : target.state().value("users").toArray())
+            if (v["fingerprints"].toObject().size() == 2)
+                onTarget << v["enroll_number"].toString();
+        onTarget.removeAll("5"); // read by the terminal before the cut: done or not
+        done.removeAll("5");
+        QCOMPARE(onTarget, done);
     }
 
     void listReadRefused() {

@@ -4,6 +4,7 @@
 #include "admin_cancel.h"
 #include "bell_schedule.h"
 #include "clock.h"
+#include "emulator_link.h"
 #include "emulator_process.h"
 #include "frame_tap.h"
 #include "scripted_prompt.h"
@@ -250,6 +251,61 @@ private Q_SLOTS:
             ++count;
         }
         QCOMPARE(count, listed);
+    }
+
+    // The deletions of a terminal 10 ms away (in memory) go pipelined two at a time: all of
+    // them, one refused (the terminal lacks "8"), the link cut at the first one. What is not
+    // confirmed is said, and is not counted as deleted.
+    void adminCancelFarAway_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("deleted");
+        QTest::addColumn<QStringList>("left");
+        const QString done = QStringLiteral("Tüm Yöneticiler İptal Edildi....");
+        QTest::newRow("in order") << "" << QStringList{done} << 4 << QStringList{"2"};
+        QTest::newRow("one refused")
+            << "refuse" << QStringList{done} << 3 << QStringList{"2", "8 "};
+        QTest::newRow("link cut") << "cut"
+                                  << QStringList{"Bağlantı koptu: 0 yönetici silindi; \"1\" ve "
+                                                 "sonrakiler silinmemiş olabilir."}
+                                  << -1 << QStringList{"2", "3", "5", "7"};
+    }
+    void adminCancelFarAway() {
+        QFETCH(QString, fault);
+        QFETCH(QStringList, messages);
+        QFETCH(int, deleted);
+        QFETCH(QStringList, left);
+        QJsonObject state = EmulatorProcess::defaultState();
+        state.insert("users", QJsonArray{user("1", 2), user("2", 4), user("3", 8), user("5", 2),
+                                         user(fault == "refuse" ? "8 " : "7", 8)});
+        EmulatorOptions options;
+        options.arguments = QStringList{"--latency", "10"};
+        if (fault == "cut")
+            options.arguments << "--close-after"
+                              << "0"
+                              << "--close-on"
+                              << "set_device_data:14";
+        EmulatorLink emulator;
+        QVERIFY2(emulator.start(state, options), qPrintable(emulator.errorText()));
+        DeviceSession session;
+        QVERIFY(openSession(session, emulator, 2));
+        QTemporaryDir folder;
+        QString error;
+        QVERIFY2(TerminalRegistry::createStore(folder.path() + QLatin1Char('/'), &error),
+                 qPrintable(error));
+        TerminalRegistry store(folder.filePath(QStringLiteral("Data.db")));
+        ScriptedPrompt prompt;
+        prompt.answerConfirm(true);
+        if (deleted < 0)
+            QVERIFY_THROWS_EXCEPTION(DeviceError,
+                                     cancelAdministrators(session, store.database(), prompt));
+        else
+            QCOMPARE(cancelAdministrators(session, store.database(), prompt), deleted);
+        QCOMPARE(prompt.texts(ScriptedPrompt::Kind::Message), messages);
+        emulator.stop();
+        QStringList remaining = enrollNumbers(emulator.state());
+        remaining.removeAll("1"); // after a cut: read by the terminal, deleted or not
+        QCOMPARE(remaining, left);
     }
 
     void adminCancelRefusals_data() {
