@@ -4,6 +4,7 @@
 
 #include "app_shell.h"
 #include "scripted_prompt.h"
+#include "terminal_status_page.h"
 #include "terminal_registry.h"
 #include "window_set.h"
 #include "x_frame.h"
