@@ -56,6 +56,19 @@ TerminalStatusPage::TerminalStatusPage(const QString& programFolder, Prompt& pro
     showChart();
 }
 
+QStringList TerminalStatusPage::dayLabels(const QList<QDate>& days) {
+    // Thirty day numbers fit upright under the bars. The axis drops a label it has already, so
+    // a number seen again is told apart by an invisible mark.
+    QStringList labels;
+    for (const QDate& day : days) {
+        QString label = QString::number(day.day());
+        while (labels.contains(label))
+            label += QChar(0x200B);
+        labels << label;
+    }
+    return labels;
+}
+
 QColor TerminalStatusPage::stateColour(StatusState state) {
     switch (state) {
     case StatusState::Ok:
@@ -222,11 +235,11 @@ void TerminalStatusPage::showChart() {
         // A working day without a punch gets a red mark of its own, a tenth of the highest day.
         auto* missing = new QBarSet(QStringLiteral("Kayıtsız iş günü"));
         missing->setColor(QColor(0xd3, 0x2f, 0x2f));
-        QStringList categories;
+        QList<QDate> shownDays;
         for (const PunchDay& d : days) {
+            shownDays << d.day;
             *punches << d.punches;
             *missing << (d.missing ? std::max(1.0, peak / 10.0) : 0.0);
-            categories << d.day.toString(QStringLiteral("dd.MM"));
             if (d.missing)
                 missingDays << d.day.toString(DayFormat);
         }
@@ -235,8 +248,11 @@ void TerminalStatusPage::showChart() {
         series->append(missing);
         chart->addSeries(series);
         auto* x = new QBarCategoryAxis;
-        x->append(categories);
-        x->setLabelsAngle(-90);
+        x->append(dayLabels(shownDays));
+        // Two digits a day must fit under a narrow bar, or the axis shows dots.
+        QFont small = x->labelsFont();
+        small.setPointSizeF(small.pointSizeF() * 0.75);
+        x->setLabelsFont(small);
         auto* y = new QValueAxis;
         y->setRange(0, peak);
         y->setLabelFormat(QStringLiteral("%d"));

@@ -42,6 +42,9 @@ public:
     const QList<TerminalStatus>& statuses() const { return statuses_; }
     // The colour a state is shown in.
     static QColor stateColour(StatusState state);
+    // The chart's labels under the bars of these days: each day's number in its month, one
+    // label a day even where a number comes twice (a window longer than February).
+    static QStringList dayLabels(const QList<QDate>& days);
 
 protected:
     // The rows as Log.db has them whenever the page comes into view.

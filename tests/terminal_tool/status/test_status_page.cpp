@@ -17,6 +17,7 @@
 #include <QChart>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QStackedBarSeries>
 #include <QTabBar>
 #include <QTabWidget>
@@ -161,6 +162,24 @@ private Q_SLOTS:
         QVERIFY(sets.at(1)->at(silent) > 0);
         QCOMPARE(p.page->missingLabel->text(),
                  "Kayıtsız iş günleri: " + silentDay().toString("dd.MM.yyyy"));
+        const auto* days = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).value(0));
+        QVERIFY(days);
+        QCOMPARE(days->count(), TerminalStatusPage::ChartDays);
+        QCOMPARE(days->at(TerminalStatusPage::ChartDays - 1),
+                 QString::number(QDate::currentDate().day()));
+    }
+
+    // Thirty days over February bring day numbers twice; each day keeps a bar and a label.
+    void dayLabelsOverFebruary() {
+        QList<QDate> days;
+        for (QDate d(2027, 2, 1); d <= QDate(2027, 3, 2); d = d.addDays(1))
+            days << d;
+        const QStringList labels = TerminalStatusPage::dayLabels(days);
+        QCOMPARE(labels.size(), 30);
+        QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), 30);
+        QCOMPARE(labels.first(), QStringLiteral("1"));
+        QCOMPARE(labels.at(27), QStringLiteral("28"));
+        QCOMPARE(labels.at(29).trimmed().left(1), QStringLiteral("2"));
     }
 
     // Log.db that takes nothing: the check still shows what it found, and a real box says why
