@@ -29,8 +29,21 @@ QList<RunLogRow> RunLog::last(int count, const QString& terminal) {
     return rows;
 }
 
-QList<RunLogRow> RunLog::newestOfRow(const QString& terminalId, int count) {
-    return newest(QStringLiteral(" WHERE TerminalID = ?"), {terminalId}, count);
+RunLog::LastCollection RunLog::lastCollectionOfRow(const QString& terminalId, int within) {
+    // Only the one time wanted is parsed: a page of fifty terminals opens at once.
+    QSqlQuery query = log_.run(QStringLiteral("SELECT Result, Ended, LinesAppended FROM RunLog "
+                                              "WHERE TerminalID = ? ORDER BY ID DESC LIMIT ?"),
+                               {terminalId, within});
+    LastCollection last;
+    while (query.next()) {
+        if (query.value(0).toString() != failed()) {
+            last.ended = QDateTime::fromString(query.value(1).toString(), TimeFormat);
+            last.linesAppended = query.value(2).toInt();
+            break;
+        }
+        ++last.failedSince;
+    }
+    return last;
 }
 
 QList<RunLogRow> RunLog::newest(const QString& where, QVariantList values, int count) {

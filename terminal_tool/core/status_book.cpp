@@ -74,14 +74,10 @@ QHash<QString, TerminalBooks> StatusBook::books(const QList<TerminalRecord>& row
         b.identity = identityOf(row.id, f == facts.constEnd() ? nullptr : &*f, rowTerminals);
         const DeliveryMark mark = marks.value(b.identity);
         b.delivered = std::max(mark.position, mark.counted);
-        for (const RunLogRow& run : runLog.newestOfRow(row.id, RunsRead)) {
-            if (run.result != RunLog::failed()) {
-                b.lastCollection = run.ended;
-                b.lastLines = run.linesAppended;
-                break;
-            }
-            ++b.failedRuns;
-        }
+        const RunLog::LastCollection last = runLog.lastCollectionOfRow(row.id, RunsRead);
+        b.lastCollection = last.ended;
+        b.lastLines = last.linesAppended;
+        b.failedRuns = last.failedSince;
         // Older than the runs read: what Log.db marked last for the terminal.
         if (!b.lastCollection.isValid() && mark.lastRun.isValid()) {
             b.lastCollection = mark.lastRun;
