@@ -4,8 +4,7 @@
 #include "app_shell.h"
 #include "cli/commands.h"
 #include "cli/help.h"
-#include "tfrmdmmysql.h"
-#include "tfrmgiris.h"
+#include "window_set.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -28,8 +27,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     setupWindowProgram(app, programIcon(QColor(0xa8, 0x3a, 0x1f), QStringLiteral("K")));
-    TfrmDMMYSQL dm;
-    cardpush::Tfrmgiris window(dm, resolveProgramFolder(arguments));
-    window.show();
+    cardpush::WindowSet windows(resolveProgramFolder(arguments));
+    windows.main.show();
     return app.exec();
 }

@@ -5,26 +5,11 @@
 #include "tfrmterminaltanimlama.h"
 #include "tfrmveritabaniayarlari.h"
 #include "widget_prompt.h"
+#include "window_fit.h"
 
-#include <QButtonGroup>
-#include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QShowEvent>
-#include <QTableView>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace cardpush {
 
@@ -33,26 +18,15 @@ namespace {
 const QString kCaption = QStringLiteral(
     " SelvanoR/Norvi/Miro/Pelto/SelvanoR yüz için PDKS'den cihaza kart/şifre/yüz yükle v1.0.2 "
     "[Quenvar]");
+// The size the window was designed at; it opens so where the screen allows.
+constexpr QSize kDesignedSize(1100, 680);
 
-// Read-only grid with whole-row selection that stays visible when the grid loses the focus.
-QTableView* newListGrid(QWidget* parent) {
-    auto* grid = new QTableView(parent);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+// A grid's selected row stays visible when the grid loses the focus.
+void keepSelectionShown(QTableView* grid) {
     QPalette palette = grid->palette();
     for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     grid->setPalette(palette);
-    grid->setWordWrap(false);
-    grid->verticalHeader()->setDefaultSectionSize(20);
-    return grid;
-}
-
-QRadioButton* newRadio(const QString& caption, QWidget* parent, QLayout* layout) {
-    auto* radio = new QRadioButton(caption, parent);
-    layout->addWidget(radio);
-    return radio;
 }
 
 } // namespace
@@ -63,54 +37,16 @@ Tfrmgiris::Tfrmgiris(TfrmDMMYSQL& dm, const QString& programFolder, Prompt* prom
       prompt_(prompt ? *prompt : *ownPrompt_) {
     buildControls();
     FormCreate();
-    frmTerminalTanimlama = new TfrmTerminalTanimlama(dm_, prompt_, this);
 }
 
 Tfrmgiris::~Tfrmgiris() = default;
 
+void Tfrmgiris::setWindows(TfrmTerminalTanimlama* definitions) {
+    frmTerminalTanimlama = definitions;
+}
+
 void Tfrmgiris::buildControls() {
-    auto* central = new QWidget(this);
-    setCentralWidget(central);
-    auto* columns = new QHBoxLayout(central);
-
-    // Left: filters, search, status and the personnel list.
-    auto* left = new QVBoxLayout;
-    columns->addLayout(left, 3);
-    auto* filters = new QGridLayout;
-    left->addLayout(filters);
-    const QString labels[] = {QStringLiteral("Grup"),  QStringLiteral("Bölüm"),
-                              QStringLiteral("Görev"), QStringLiteral("Servis"),
-                              QStringLiteral("Bölge"), QStringLiteral("Firma")};
-    QComboBox** combos[] = {&NxValComboBox1, &NxValComboBox2, &NxValComboBox3,
-                            &NxValComboBox4, &NxValComboBox5, &NxValComboBox6};
-    for (int i = 0; i < 6; ++i) {
-        auto* combo = new QComboBox(central);
-        combo->setMaxVisibleItems(22);
-        *combos[i] = combo;
-        filters->addWidget(new QLabel(labels[i], central), i / 3 * 2, i % 3);
-        filters->addWidget(combo, i / 3 * 2 + 1, i % 3);
-    }
-
-    auto* choices = new QHBoxLayout;
-    left->addLayout(choices);
-    auto* arama = new QGroupBox(QStringLiteral("arama"), central);
-    auto* aramaLayout = new QHBoxLayout(arama);
-    RadioButton3 = newRadio(QStringLiteral("kartno"), arama, aramaLayout);
-    RadioButton8 = newRadio(QStringLiteral("kartid"), arama, aramaLayout);
-    RadioButton4 = newRadio(QStringLiteral("ad"), arama, aramaLayout);
-    RadioButton4->setChecked(true);
-    Edit1 = new QLineEdit(arama);
-    aramaLayout->addWidget(Edit1, 1);
-    choices->addWidget(arama, 3);
-    auto* durum = new QGroupBox(QStringLiteral("personel durumu"), central);
-    auto* durumLayout = new QHBoxLayout(durum);
-    RadioButton5 = newRadio(QStringLiteral("tümü"), durum, durumLayout);
-    RadioButton6 = newRadio(QStringLiteral("aktif"), durum, durumLayout);
-    RadioButton7 = newRadio(QStringLiteral("pasif"), durum, durumLayout);
-    RadioButton6->setChecked(true);
-    choices->addWidget(durum, 2);
-
-    DBGrid2 = newListGrid(central);
+    setupUi(this);
     dsper = new GridColumns(&dm_.qryper,
                             {{QStringLiteral("kartno"), QStringLiteral("Kart No")},
                              {QStringLiteral("isim"), QStringLiteral("İsim")},
@@ -119,22 +55,6 @@ void Tfrmgiris::buildControls() {
                              {QStringLiteral("bolumad"), QStringLiteral("Bölüm")}},
                             this);
     DBGrid2->setModel(dsper);
-    left->addWidget(DBGrid2, 1);
-    auto* countRow = new QHBoxLayout;
-    auto* countTitle = new QLabel(QStringLiteral("Kayıt Sayısı:"), central);
-    kayitsayisi = new QLabel(central);
-    kayitsayisi->setObjectName(QStringLiteral("kayitsayisi"));
-    for (QLabel* label : {countTitle, kayitsayisi})
-        label->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
-    countRow->addWidget(countTitle);
-    countRow->addWidget(kayitsayisi);
-    countRow->addStretch();
-    left->addLayout(countRow);
-
-    // Right: chosen terminals, credential choices, actions and the log.
-    auto* right = new QVBoxLayout;
-    columns->addLayout(right, 2);
-    DBGrid1 = newListGrid(central);
     dscihaz = new GridColumns(&dm_.qrycihaz,
                               {{QStringLiteral("ad"), QStringLiteral("Cihaz Adı")},
                                {QStringLiteral("Source"), QStringLiteral("Ip Adres")},
@@ -142,44 +62,10 @@ void Tfrmgiris::buildControls() {
                                {QStringLiteral("cihaztipi"), QStringLiteral("Cihaz tipi")}},
                               this);
     DBGrid1->setModel(dscihaz);
-    right->addWidget(DBGrid1, 1);
-
-    // Two separate groups of radio buttons: each needs a parent of its own.
-    auto* kind = new QWidget(central);
-    auto* kindLayout = new QHBoxLayout(kind);
-    kindLayout->setContentsMargins(0, 0, 0, 0);
-    RadioButton9 = newRadio(QStringLiteral("kart"), kind, kindLayout);
-    RadioButton10 = newRadio(QStringLiteral("sifre"), kind, kindLayout);
-    RadioButton9->setChecked(true);
-    kindLayout->addStretch();
-    right->addWidget(kind);
-    auto* scope = new QWidget(central);
-    auto* scopeLayout = new QHBoxLayout(scope);
-    scopeLayout->setContentsMargins(0, 0, 0, 0);
-    RadioButton1 = newRadio(QStringLiteral("Seçili Personel"), scope, scopeLayout);
-    RadioButton2 = newRadio(QStringLiteral("Listedeki personeller"), scope, scopeLayout);
-    RadioButton1->setChecked(true);
-    scopeLayout->addStretch();
-    right->addWidget(scope);
-
-    auto* actions = new QHBoxLayout;
-    BitBtn1 = new QPushButton(QStringLiteral("Cihaza Yükle"), central);
-    BitBtn2 = new QPushButton(QStringLiteral("Cihazdan Sil"), central);
-    Durdur = new QPushButton(QStringLiteral("Durdur"), central);
-    Durdur->setEnabled(false);
-    BitBtn3 = new QPushButton(QStringLiteral("Kapat"), central);
-    for (QPushButton* button : {BitBtn1, BitBtn2, Durdur, BitBtn3})
-        actions->addWidget(button);
-    right->addLayout(actions);
-    Memo5 = new QPlainTextEdit(central);
-    Memo5->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo5->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo5->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    right->addWidget(Memo5, 1);
-
-    QMenu* tanimlar = menuBar()->addMenu(QStringLiteral("Tanımlar"));
-    TerminalTanimlama1 = tanimlar->addAction(QStringLiteral("Terminal Tanımlama"));
-    VeritabaniAyarlari1 = tanimlar->addAction(QStringLiteral("Veritabanı Ayarları"));
+    for (QTableView* grid : {DBGrid2, DBGrid1}) {
+        keepSelectionShown(grid);
+        grid->viewport()->installEventFilter(this);
+    }
     addHelpMenu(menuBar(),
                 AboutText{QStringLiteral("cardpush"),
                           QStringLiteral("PDKS'deki personelin kartlarını ve şifrelerini "
@@ -199,11 +85,6 @@ void Tfrmgiris::buildControls() {
     connect(BitBtn3, &QPushButton::clicked, this, &QWidget::close);
     connect(TerminalTanimlama1, &QAction::triggered, this, [this] { TerminalTanimlama1Click(); });
     connect(VeritabaniAyarlari1, &QAction::triggered, this, [this] { VeritabaniAyarlari1Click(); });
-
-    // Made now, so its first message does not push the controls up.
-    statusBar();
-    DBGrid2->viewport()->installEventFilter(this);
-    DBGrid1->viewport()->installEventFilter(this);
 }
 
 std::array<QComboBox*, 6> Tfrmgiris::lookupCombos() const {
@@ -344,15 +225,9 @@ void Tfrmgiris::showEvent(QShowEvent* event) {
         return; // restored from the task bar: not a new showing
     if (!centred_) {
         centred_ = true;
-        if (const QScreen* s = screen()) {
-            // 1100x680 where it fits; on a smaller desktop (1366x768, or 1920x1080 at 150 %)
-            // as much as there is, title bar and frame included.
-            const QRect desk = s->availableGeometry();
-            const QSize frame = frameGeometry().size() - size();
-            const QSize frameRoom = frame.isValid() && !frame.isEmpty() ? frame : QSize(16, 40);
-            resize(QSize(1100, 680).boundedTo(desk.size() - frameRoom));
-            move(desk.center() - rect().center());
-        }
+        // As designed where it fits; on a smaller desktop (1366x768, or 1920x1080 at 150 %) as
+        // much as there is, title bar and frame included.
+        placeOnScreen(*this, kDesignedSize);
         // A first start without a reachable database goes on to its settings, over the window.
         if (!dm_.MyConnection1.isOpen())
             QTimer::singleShot(0, this, [this] { VeritabaniAyarlari1Click(); });

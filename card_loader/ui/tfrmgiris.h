@@ -5,6 +5,7 @@
 #include "credential_run.h"
 #include "grid_columns.h"
 #include "tfrmdmmysql.h"
+#include "ui_tfrmgiris.h"
 
 #include <QMainWindow>
 #include <array>
@@ -13,20 +14,21 @@
 #include <vector>
 
 class Prompt;
-class QAction;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
-class QTableView;
 
 namespace cardpush {
 
 class TfrmTerminalTanimlama;
 
-class Tfrmgiris : public QMainWindow {
+// The controls are those of tfrmgiris.ui, under their established names: the filters
+// NxValComboBox1 to 6 ("Grup", "Bölüm", "Görev", "Servis", "Bölge", "Firma"); search
+// RadioButton3 "kartno", RadioButton8 "kartid", RadioButton4 "ad" and Edit1; status
+// RadioButton5 "tümü", RadioButton6 "aktif", RadioButton7 "pasif"; the personnel DBGrid2 with
+// its count kayitsayisi; the chosen terminals DBGrid1; credential kind RadioButton9 "kart",
+// RadioButton10 "sifre"; person scope RadioButton1 "Seçili Personel", RadioButton2 "Listedeki
+// personeller"; BitBtn1 "Cihaza Yükle", BitBtn2 "Cihazdan Sil", Durdur (enabled only while a run
+// goes on), BitBtn3 "Kapat"; the log Memo5; the menu items TerminalTanimlama1 and
+// VeritabaniAyarlari1 of "Tanımlar".
+class Tfrmgiris : public QMainWindow, public Ui::Tfrmgiris {
 public:
     // Settings.ini is read from programFolder. prompt: where messages go (the window's own
     // message boxes when null).
@@ -34,14 +36,24 @@ public:
               QWidget* parent = nullptr);
     ~Tfrmgiris() override;
 
+    // The terminal definition window, made after this one (WindowSet); "Terminal Tanımlama"
+    // shows it.
+    void setWindows(TfrmTerminalTanimlama* definitions);
+    // Where this window's messages go; the windows made beside it use it too.
+    Prompt& prompt() { return prompt_; }
+
+    // The personnel query again, following the filters.
     void LoadPersonnel();
-    // False after an error was shown.
+    // The chosen terminals again. False after an error was shown.
     bool LoadChosenTerminals();
+    // "Cihaza Yükle": writes the cards or passwords onto the chosen terminals.
     void BitBtn1Click();
+    // "Cihazdan Sil": removes them from the chosen terminals, after asking.
     void BitBtn2Click();
     // "Durdur": the run going on stops at the next person, the terminal in hand back in normal
     // operation and let go; closing the window stops it the same way.
     void DurdurClick();
+    // "Terminal Tanımlama": the definition window instead of this one, until it closes.
     void TerminalTanimlama1Click();
     // "Veritabanı Ayarları": the settings dialog; once saved, connects again and reloads the
     // look-up lists, the personnel and the chosen terminals. Opens by itself after the first
@@ -53,40 +65,11 @@ public:
     // Passed to every card or password write; made the first time the window is shown.
     std::vector<qint32>* enrollData() { return enrollData_ ? &*enrollData_ : nullptr; }
 
-    // Filters
-    QComboBox* NxValComboBox1;
-    QComboBox* NxValComboBox2;
-    QComboBox* NxValComboBox3;
-    QComboBox* NxValComboBox4;
-    QComboBox* NxValComboBox5;
-    QComboBox* NxValComboBox6;
-    // Search: kartno, ad, kartid; status: tümü, aktif, pasif
-    QRadioButton* RadioButton3;
-    QRadioButton* RadioButton4;
-    QRadioButton* RadioButton8;
-    QLineEdit* Edit1;
-    QRadioButton* RadioButton5;
-    QRadioButton* RadioButton6;
-    QRadioButton* RadioButton7;
-    // Personnel and chosen terminals
-    QTableView* DBGrid2;
-    QLabel* kayitsayisi;
-    QTableView* DBGrid1;
+    // What the form does not hold, under their established names: the grids' columns, the
+    // definition window and the terminal control.
     GridColumns* dsper;
     GridColumns* dscihaz;
-    // Credential kind: kart, sifre; person scope: selected, listed
-    QRadioButton* RadioButton9;
-    QRadioButton* RadioButton10;
-    QRadioButton* RadioButton1;
-    QRadioButton* RadioButton2;
-    QPushButton* BitBtn1;
-    QPushButton* BitBtn2;
-    QPushButton* BitBtn3;
-    QPushButton* Durdur; // enabled only while a run goes on
-    QPlainTextEdit* Memo5;
-    QAction* TerminalTanimlama1;
-    QAction* VeritabaniAyarlari1;
-    TfrmTerminalTanimlama* frmTerminalTanimlama;
+    TfrmTerminalTanimlama* frmTerminalTanimlama = nullptr;
     // The "SelvanoNorvi" terminal control, never visible.
     TNorviControl NorviControl1;
 
@@ -103,11 +86,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The parts the form cannot hold: the grids' columns, "Yardım", and the handlers.
     void buildControls();
+    // Start-up: the terminal control, the database and the look-up lists.
     void FormCreate();
     // ConnectDatabase, the caption and, when connected, the six look-up lists.
     void connectAndFillLists();
     void fillLookupLists();
+    // Each showing: the personnel and the chosen terminals read again.
     void FormShow();
     // A filter changed: the personnel list again, after connecting again (quietly) when the
     // connection is closed.

@@ -4,15 +4,12 @@
 #include "terminal_definitions.h"
 #include "tfrmdmmysql.h"
 #include "widget_prompt.h"
+#include "window_fit.h"
 
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QSqlRecord>
-#include <QTableView>
-#include <QVBoxLayout>
 
 namespace cardpush {
 
@@ -26,10 +23,7 @@ constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
 
 TfrmTerminalTanimlama::TfrmTerminalTanimlama(TfrmDMMYSQL& dm, Prompt& prompt, QWidget* parent)
     : QDialog(parent), dm_(dm), prompt_(prompt) {
-    setWindowTitle(QStringLiteral("Terminal Tanımlama"));
-    auto* layout = new QVBoxLayout(this);
-    DBGrid3 = new QTableView(this);
-    layout->addWidget(DBGrid3);
+    setupUi(this);
     dsterminaller = new GridColumns(
         &dm_.tblterminaller,
         {{QStringLiteral("kod"), QStringLiteral("Kod")},
@@ -45,8 +39,6 @@ TfrmTerminalTanimlama::TfrmTerminalTanimlama(TfrmDMMYSQL& dm, Prompt& prompt, QW
          {QStringLiteral("secim"), QStringLiteral("Seç"), QColor(), kLeft, true}},
         this);
     DBGrid3->setModel(dsterminaller);
-    DBGrid3->setWordWrap(false);
-    DBGrid3->verticalHeader()->setDefaultSectionSize(22);
     DBGrid3->setColumnWidth(dsterminaller->columnOf(QStringLiteral("ad")), 160);
     DBGrid3->setColumnWidth(dsterminaller->columnOf(QStringLiteral("secim")), 40);
     DBGrid3->setItemDelegateForColumn(dsterminaller->columnOf(QStringLiteral("aktarimtipi")),
@@ -67,10 +59,9 @@ TfrmTerminalTanimlama::TfrmTerminalTanimlama(TfrmDMMYSQL& dm, Prompt& prompt, QW
     DBGrid3->viewport()->installEventFilter(this);
 
     PopupMenu1 = new QMenu(this);
-    BaglantiKontrol1 = PopupMenu1->addAction(QStringLiteral("Bağlantı Kontrol"));
+    PopupMenu1->addAction(BaglantiKontrol1);
     PopupMenu1->addSeparator();
-    SeciliKaydiSil1 = PopupMenu1->addAction(QStringLiteral("Seçili Kaydı Sil"));
-    DBGrid3->setContextMenuPolicy(Qt::CustomContextMenu);
+    PopupMenu1->addAction(SeciliKaydiSil1);
     connect(DBGrid3, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->exec(DBGrid3->viewport()->mapToGlobal(pos)); });
     connect(BaglantiKontrol1, &QAction::triggered, this, [this] { BaglantiKontrol1Click(); });
@@ -85,7 +76,6 @@ TfrmTerminalTanimlama::TfrmTerminalTanimlama(TfrmDMMYSQL& dm, Prompt& prompt, QW
                 if (!postAndStay(current.row(), current.column()))
                     setCurrentCell(previous.row(), previous.column(), true);
             });
-    resize(1180, 420);
 }
 
 int TfrmTerminalTanimlama::currentRow() const {
@@ -112,8 +102,7 @@ bool TfrmTerminalTanimlama::postAndStay(int row, int column) {
 
 void TfrmTerminalTanimlama::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    centreOnScreen(*this);
     posting_ = true;
     OpenTerminalTable(dm_, prompt_);
     setCurrentCell(0, 0);

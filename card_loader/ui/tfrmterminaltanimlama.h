@@ -2,35 +2,36 @@
 // The terminal definition window: the table terminaller, editable row by row.
 
 #include "grid_columns.h"
+#include "ui_tfrmterminaltanimlama.h"
 
 #include <QDialog>
 
 class Prompt;
-class QAction;
 class QMenu;
-class QTableView;
 class TfrmDMMYSQL;
 
 namespace cardpush {
 
-class TfrmTerminalTanimlama : public QDialog {
+// The controls are those of tfrmterminaltanimlama.ui: the grid DBGrid3 and the actions of its
+// popup menu, BaglantiKontrol1 "Bağlantı Kontrol" and SeciliKaydiSil1 "Seçili Kaydı Sil".
+class TfrmTerminalTanimlama : public QDialog, public Ui::TfrmTerminalTanimlama {
 public:
     TfrmTerminalTanimlama(TfrmDMMYSQL& dm, Prompt& prompt, QWidget* parent = nullptr);
 
+    // "Bağlantı Kontrol": tries to reach the terminal of the current row and says how it went.
     void BaglantiKontrol1Click();
+    // "Seçili Kaydı Sil": deletes the current row, after asking.
     void SeciliKaydiSil1Click();
     // A new row with its defaults at row (insert key; moving down from the last row appends).
     void insertTerminal(int row);
     // Clicking the check box of row: flipped and posted at once.
     void toggleChoice(int row);
-    // Posting the row the user was on when the current row changes.
+    // The grid's current row, -1 when none.
     int currentRow() const;
 
-    QTableView* DBGrid3;
+    // What the form does not hold: the grid's columns and its popup menu.
     GridColumns* dsterminaller;
     QMenu* PopupMenu1;
-    QAction* BaglantiKontrol1;
-    QAction* SeciliKaydiSil1;
 
     void done(int result) override;
 

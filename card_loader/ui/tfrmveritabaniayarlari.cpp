@@ -4,47 +4,16 @@
 #include "tfrmdmmysql.h"
 
 #include <QApplication>
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
-#include <QVBoxLayout>
 
 namespace cardpush {
 
 TfrmVeritabaniAyarlari::TfrmVeritabaniAyarlari(const QString& settingsPath, Prompt& prompt,
                                                QWidget* parent)
     : QDialog(parent), settingsPath_(settingsPath), prompt_(prompt) {
-    setWindowTitle(QStringLiteral("Veritabanı Ayarları"));
-    auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    layout->addLayout(form);
-    Sunucu = new QLineEdit(this);
-    Port = new QSpinBox(this);
-    Port->setRange(1, 65535);
-    Veritabani = new QLineEdit(this);
-    Kullanici = new QLineEdit(this);
-    Sifre = new QLineEdit(this);
-    Sifre->setEchoMode(QLineEdit::Password);
-    form->addRow(QStringLiteral("Sunucu:"), Sunucu);
-    form->addRow(QStringLiteral("Port:"), Port);
-    form->addRow(QStringLiteral("Veritabanı:"), Veritabani);
-    form->addRow(QStringLiteral("Kullanıcı:"), Kullanici);
-    form->addRow(QStringLiteral("Şifre:"), Sifre);
-
-    BaglantiyiDene = new QPushButton(QStringLiteral("Bağlantıyı Dene"), this);
-    layout->addWidget(BaglantiyiDene, 0, Qt::AlignLeft);
-    Sonuc = new QLabel(this);
-    Sonuc->setWordWrap(true);
-    Sonuc->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(Sonuc);
-
-    auto* buttons = new QDialogButtonBox(this);
+    setupUi(this);
     Kaydet = buttons->addButton(QStringLiteral("Kaydet"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("Vazgeç"), QDialogButtonBox::RejectRole);
-    layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(BaglantiyiDene, &QPushButton::clicked, this, [this] { BaglantiyiDeneClick(); });
@@ -57,7 +26,6 @@ TfrmVeritabaniAyarlari::TfrmVeritabaniAyarlari(const QString& settingsPath, Prom
     Veritabani->setText(current.database);
     Kullanici->setText(current.user);
     Sifre->setText(current.password);
-    setMinimumWidth(420);
 }
 
 PdksSettings TfrmVeritabaniAyarlari::settings() const {

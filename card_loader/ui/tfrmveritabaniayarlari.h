@@ -3,18 +3,18 @@
 // tried with "Bağlantıyı Dene" and saved into Settings.ini.
 
 #include "pdks_settings.h"
+#include "ui_tfrmveritabaniayarlari.h"
 
 #include <QDialog>
 
 class Prompt;
-class QLabel;
-class QLineEdit;
 class QPushButton;
-class QSpinBox;
 
 namespace cardpush {
 
-class TfrmVeritabaniAyarlari : public QDialog {
+// The controls are those of tfrmveritabaniayarlari.ui: the fields Sunucu, Port, Veritabani,
+// Kullanici and Sifre, the button BaglantiyiDene and its result Sonuc.
+class TfrmVeritabaniAyarlari : public QDialog, public Ui::TfrmVeritabaniAyarlari {
 public:
     // settingsPath: the Settings.ini the values are read from and saved to.
     TfrmVeritabaniAyarlari(const QString& settingsPath, Prompt& prompt, QWidget* parent = nullptr);
@@ -24,13 +24,7 @@ public:
     // "Bağlantıyı Dene": the result stands in Sonuc; true when the connection opened.
     bool BaglantiyiDeneClick();
 
-    QLineEdit* Sunucu;
-    QSpinBox* Port;
-    QLineEdit* Veritabani;
-    QLineEdit* Kullanici;
-    QLineEdit* Sifre;
-    QPushButton* BaglantiyiDene;
-    QLabel* Sonuc;
+    // "Kaydet" of the button box, which the form cannot name.
     QPushButton* Kaydet;
 
     // "Kaydet": saved only after a trial that connected, or when the user confirms saving

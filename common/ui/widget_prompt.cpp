@@ -44,6 +44,7 @@ protected:
             return;
         const QRect frame = frameGeometry(); // move() places the frame
         move(screen()->availableGeometry().center() - (frame.center() - frame.topLeft()));
+        keepFrameCentred(*this); // its title bar is not known before the window manager adds it
     }
 };
 

@@ -22,10 +22,11 @@ QScreen* screenOf(const QWidget& window) {
 }
 
 // Watches a window for a while after it is shown, bringing its frame into the screen whenever
-// it lies outside.
+// it lies outside; with centre, its frame is first centred once the window manager has framed it.
 class FrameKeeper : public QObject {
 public:
-    FrameKeeper(QWidget& window, QWindow& handle) : QObject(&handle), window_(&window) {
+    FrameKeeper(QWidget& window, QWindow& handle, bool centre)
+        : QObject(&handle), window_(&window), centre_(centre) {
         handle.installEventFilter(this);
         // The window manager may place the window again after a correction (it may not have
         // taken the window over yet): each of its moves is looked at while the window is new.
@@ -51,6 +52,17 @@ private:
         }
         const QRect room = screenOf(*window_)->availableGeometry();
         const QRect frame = window_->frameGeometry();
+        // Framed: the window was centred by its own area, the title bar now above it counts too.
+        // Once only, so a window the user moves stays where it is put.
+        if (centre_ && frame != window_->geometry()) {
+            centre_ = false;
+            QRect centred = frame;
+            centred.moveCenter(room.center());
+            if (room.contains(centred)) {
+                window_->move(centred.topLeft());
+                return;
+            }
+        }
         if (!room.contains(frame)) {
             // What the frame adds to the window, kept off the size the window may take.
             const QSize margins = frame.size() - window_->size();
@@ -63,7 +75,14 @@ private:
     }
 
     QPointer<QWidget> window_;
+    bool centre_;
 };
+
+void watchFrame(QWidget& window, bool centre) {
+    window.winId(); // the native window the frame belongs to
+    if (QWindow* handle = window.windowHandle())
+        new FrameKeeper(window, *handle, centre);
+}
 
 } // namespace
 
@@ -90,9 +109,11 @@ void centreOnScreen(QWidget& window, const QWidget* parent) {
 }
 
 void keepFrameOnScreen(QWidget& window) {
-    window.winId(); // the native window the frame belongs to
-    if (QWindow* handle = window.windowHandle())
-        new FrameKeeper(window, *handle);
+    watchFrame(window, false);
+}
+
+void keepFrameCentred(QWidget& window) {
+    watchFrame(window, true);
 }
 
 int captionWidth(const QWidget& window) {

@@ -20,5 +20,9 @@ void centreOnScreen(QWidget& window, const QWidget* parent = nullptr);
 // whenever it lies outside (the window made smaller where the frame would not fit).
 void keepFrameOnScreen(QWidget& window);
 
+// keepFrameOnScreen for a window centred on the screen before it was shown: once the window
+// manager has framed it, the frame is centred, not the window's own area.
+void keepFrameCentred(QWidget& window);
+
 // The width a window needs to show its whole caption beside the title bar's icon and buttons.
 int captionWidth(const QWidget& window);

@@ -5,10 +5,8 @@
 
 #include "console_prompt.h"
 #include "shoot.h"
-#include "tfrmdmmysql.h"
-#include "tfrmgiris.h"
-#include "tfrmterminaltanimlama.h"
 #include "tfrmveritabaniayarlari.h"
+#include "window_set.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -22,19 +20,18 @@ int main(int argc, char** argv) {
     if (out.isEmpty())
         return 2;
     ConsolePrompt prompt;
-    TfrmDMMYSQL dm;
-    cardpush::Tfrmgiris main(dm, folder.absolutePath() + QStringLiteral("/"), &prompt);
-    if (!dm.MyConnection1.isOpen()) {
+    cardpush::WindowSet windows(folder.absolutePath() + QStringLiteral("/"), &prompt);
+    if (!windows.dm.MyConnection1.isOpen()) {
         std::fputs("cardpush-screenshots: the PDKS database of PROGRAM_FOLDER cannot be reached\n",
                    stderr);
         return 1;
     }
-    bool ok = shoot(main, out + QStringLiteral("/cardpush-ana-pencere.png"));
-    cardpush::TfrmTerminalTanimlama definitions(dm, prompt);
-    ok = shoot(definitions, out + QStringLiteral("/cardpush-terminal-tanimlama.png")) && ok;
-    definitions.hide();
+    bool ok = shoot(windows.main, out + QStringLiteral("/cardpush-ana-pencere.png"));
+    ok = shoot(windows.definitions, out + QStringLiteral("/cardpush-terminal-tanimlama.png")) && ok;
+    windows.definitions.hide();
+    // Made as "Veritabanı Ayarları" makes it, over the main window.
     cardpush::TfrmVeritabaniAyarlari settings(
-        folder.absoluteFilePath(QStringLiteral("Settings.ini")), prompt, &main);
+        folder.absoluteFilePath(QStringLiteral("Settings.ini")), prompt, &windows.main);
     settings.BaglantiyiDeneClick(); // the picture shows what a trial answers
     ok = shoot(settings, out + QStringLiteral("/cardpush-veritabani-ayarlari.png")) && ok;
     return ok ? 0 : 1;

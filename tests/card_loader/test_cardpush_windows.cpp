@@ -8,10 +8,8 @@
 #include "modal_answerer.h"
 #include "pdks_test_db.h"
 #include "scripted_prompt.h"
-#include "tfrmdmmysql.h"
-#include "tfrmgiris.h"
-#include "tfrmterminaltanimlama.h"
 #include "tfrmveritabaniayarlari.h"
+#include "window_set.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -37,6 +35,7 @@
 #include <unistd.h>
 
 using cardpush::Tfrmgiris;
+using cardpush::WindowSet;
 using Kind = ScriptedPrompt::Kind;
 
 namespace {
@@ -53,22 +52,21 @@ int contentWidth(const QAbstractItemView* grid, int column) {
     return grid->sizeHintForColumn(column);
 }
 
-// The main window over db in a folder of its own, the settings written before it starts. With
-// realBoxes its messages are the window's own boxes, for a ModalAnswerer to press.
+// The windows over db in a folder of their own, the settings written before they start. With
+// realBoxes their messages are the main window's own boxes, for a ModalAnswerer to press.
 class OwnWindow {
 public:
     explicit OwnWindow(const PdksTestDb& db, bool realBoxes = false) {
         db.writeSettingsIni(dir_.path());
-        window_.emplace(dm_, dir_.path() + "/", realBoxes ? nullptr : &prompt);
+        windows_.emplace(dir_.path() + "/", realBoxes ? nullptr : &prompt);
     }
-    Tfrmgiris& window() { return *window_; }
-    TfrmDMMYSQL& dm() { return dm_; }
+    Tfrmgiris& window() { return windows_->main; }
+    TfrmDMMYSQL& dm() { return windows_->dm; }
     ScriptedPrompt prompt;
 
 private:
-    TfrmDMMYSQL dm_;
     QTemporaryDir dir_;
-    std::optional<Tfrmgiris> window_;
+    std::optional<WindowSet> windows_;
 };
 
 QString sqlText(const QString& v) {
@@ -196,9 +194,9 @@ void TestCardpushWindows::initTestCase() {
 }
 
 void TestCardpushWindows::mainWindowAtStart() {
-    TfrmDMMYSQL dm;
     ScriptedPrompt prompt;
-    Tfrmgiris w(dm, folder_.path() + "/", &prompt);
+    WindowSet windows(folder_.path() + "/", &prompt);
+    Tfrmgiris& w = windows.main;
     QCOMPARE(w.windowTitle(),
              " SelvanoR/Norvi/Miro/Pelto/SelvanoR yüz için PDKS'den cihaza kart/şifre/yüz yükle "
              "v1.0.2 [Quenvar]      [Server=127.0.0.1,  Veritabanı=pdks_windows]");
@@ -233,9 +231,9 @@ void TestCardpushWindows::mainWindowAtStart() {
 }
 
 void TestCardpushWindows::filtersRequery() {
-    TfrmDMMYSQL dm;
     ScriptedPrompt prompt;
-    Tfrmgiris w(dm, folder_.path() + "/", &prompt);
+    WindowSet windows(folder_.path() + "/", &prompt);
+    Tfrmgiris& w = windows.main;
     w.show();
     w.DBGrid2->setCurrentIndex(w.DBGrid2->model()->index(3, 0));
     w.Edit1->setText(QStringLiteral("ç"));
@@ -269,9 +267,9 @@ void TestCardpushWindows::filtersRequery() {
 }
 
 void TestCardpushWindows::kartnoWaitsForTheNextChange() {
-    TfrmDMMYSQL dm;
     ScriptedPrompt prompt;
-    Tfrmgiris w(dm, folder_.path() + "/", &prompt);
+    WindowSet windows(folder_.path() + "/", &prompt);
+    Tfrmgiris& w = windows.main;
     w.show();
     w.Edit1->setText("12");
     QCOMPARE(w.kayitsayisi->text(), "0"); // no name holds 12
@@ -337,8 +335,8 @@ void TestCardpushWindows::firstStartWithoutADatabase() {
         rightResult = s->Sonuc->text();
         s->Kaydet->click();
     });
-    TfrmDMMYSQL dm;
-    Tfrmgiris w(dm, dir.path() + "/");
+    WindowSet windows(dir.path() + "/");
+    Tfrmgiris& w = windows.main;
     w.show();
     QVERIFY(answerer.waitForAnswered(2));
     const QStringList seen = answerer.seen();
@@ -384,9 +382,9 @@ void TestCardpushWindows::firstStartWithoutADatabase() {
 
 // Later from the menu: cancelling changes nothing.
 void TestCardpushWindows::settingsFromTheMenu() {
-    TfrmDMMYSQL dm;
     ScriptedPrompt prompt;
-    Tfrmgiris w(dm, folder_.path() + "/", &prompt);
+    WindowSet windows(folder_.path() + "/", &prompt);
+    Tfrmgiris& w = windows.main;
     w.show();
     const QByteArray before = [&] {
         QFile f(folder_.filePath("Settings.ini"));
@@ -407,7 +405,7 @@ void TestCardpushWindows::settingsFromTheMenu() {
     QFile f(folder_.filePath("Settings.ini"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), before);
-    QVERIFY(dm.MyConnection1.isOpen());
+    QVERIFY(windows.dm.MyConnection1.isOpen());
     QVERIFY(prompt.entries().isEmpty());
 }
 
@@ -571,8 +569,8 @@ void TestCardpushWindows::withoutTheDatabase() {
     ModalAnswerer answerer;
     answerer.accept();
     answerer.reject();
-    TfrmDMMYSQL dm;
-    Tfrmgiris w(dm, dir.path() + "/");
+    WindowSet windows(dir.path() + "/");
+    Tfrmgiris& w = windows.main;
     w.show();
     QVERIFY(answerer.waitForAnswered(2));
     QCOMPARE(answerer.seen()[1], "Veritabanı Ayarları");
