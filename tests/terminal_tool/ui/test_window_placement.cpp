@@ -63,8 +63,9 @@ private Q_SLOTS:
                                         .arg(frame.height())
                                         .arg(room.width())
                                         .arg(room.height())));
-        // Qt sees the same: its frame lies in the screen's free area.
-        QVERIFY(shown.screen()->availableGeometry().contains(shown.frameGeometry()));
+        // Qt sees the same, once it has taken the window manager's last move: its frame lies in
+        // the screen's free area.
+        QTRY_VERIFY(shown.screen()->availableGeometry().contains(shown.frameGeometry()));
     }
 };
 
