@@ -255,7 +255,7 @@ FramedLink::Answer FramedLink::gather(const InFlight& request, std::uint32_t dev
                 fail(DeviceError::Kind::Protocol,
                      QStringLiteral("answer size changed between pieces"));
             if (!chunked) {
-                if (announced > MaxAnswer)
+                if (announced > answerLimit_)
                     fail(DeviceError::Kind::Protocol,
                          QStringLiteral("answer of %1 bytes announced").arg(announced));
                 chunked = true;
@@ -277,6 +277,9 @@ FramedLink::Answer FramedLink::gather(const InFlight& request, std::uint32_t dev
         if (chunked)
             fail(DeviceError::Kind::Protocol,
                  QStringLiteral("answer ended before its announced size"));
+        if (f.payloadSize > answerLimit_)
+            fail(DeviceError::Kind::Protocol,
+                 QStringLiteral("answer of %1 bytes").arg(f.payloadSize));
         switch (f.status) {
         case frame::Ok:
         case frame::Refused:

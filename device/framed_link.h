@@ -9,6 +9,7 @@
 #include "transport.h"
 
 #include <QtGlobal>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,9 @@ public:
     // spent waiting for them, across the answers of the link, or the answer is given up
     // (DeviceError TooSlow, see AnswerPace).
     void setAnswerPace(int minBytesPerSecond, int windowMs);
+    // The longest answer the calls from now on take (at most MaxAnswer): a request whose answer
+    // is known to be short refuses a longer one as it is announced, before any of it is kept.
+    void setAnswerLimit(std::uint32_t bytes) { answerLimit_ = std::min(bytes, MaxAnswer); }
     int timeoutMs() const { return timeoutMs_; }
     // How many requests pipeline() keeps in flight (1 .. MaxWindow; 1 asks one at a time).
     void setWindow(std::size_t window);
@@ -56,7 +60,7 @@ public:
     // Sends one request under the next sequence number and gathers its whole answer. A broken
     // link, a time-out, a damaged frame or an answer to another request closes the link and
     // throws DeviceError (Io, Timeout, Protocol, TooSlow). An answer announced larger than
-    // MaxAnswer is refused before any piece of it is kept.
+    // the answer limit is refused before any piece of it is kept.
     Answer call(std::uint8_t command, std::uint32_t device, const ByteVector& payload);
 
     // Independent requests sent while the answers to earlier ones are on their way: up to
@@ -120,6 +124,7 @@ private:
     int timeoutMs_;
     int minAnswerRate_ = 100;
     int answerRateWindowMs_ = 30000;
+    std::uint32_t answerLimit_ = MaxAnswer;
     std::uint16_t sequence_ = 0;
     std::size_t window_ = DefaultWindow;
     // Bytes are read into room that is not cleared first: a frame is never longer than what

@@ -175,6 +175,17 @@ bool TDeviceConnection::SetUserData(int code, ByteVector& extraProperty, IUserEx
 }
 
 bool TDeviceConnection::GetTerminalInfo(IDevice& device, TerminalInfo& info) {
+    // The answer is a few hundred bytes: a longer one is refused as it is announced, so a
+    // hostile terminal cannot make the client gather megabytes (or trickle them for hours).
+    struct Limit {
+        FramedLink* link;
+        ~Limit() {
+            if (link)
+                link->setAnswerLimit(FramedLink::MaxAnswer);
+        }
+    } limit{impl_->link.get()};
+    if (limit.link)
+        limit.link->setAnswerLimit(static_cast<std::uint32_t>(wire::MaxInfoAnswer));
     ByteVector extraProperty;
     ByteVector answer;
     if (!GetDeviceData(device_data::Info, extraProperty, device, answer))

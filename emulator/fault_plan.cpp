@@ -2,6 +2,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+#include <cctype>
 #include <limits>
 
 namespace {
@@ -33,6 +35,16 @@ template <typename Number> bool count(const QJsonValue& v, Number& number) {
     return true;
 }
 
+// Bytes given as a text of hex digits, two a byte ("180d05").
+bool hexBytes(const QJsonValue& v, QByteArray& bytes) {
+    const QByteArray hex = v.toString().toLatin1();
+    if (!v.isString() || hex.size() % 2 != 0 ||
+        !std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(uchar(c)) != 0; }))
+        return false;
+    bytes = QByteArray::fromHex(hex);
+    return true;
+}
+
 } // namespace
 
 bool FaultPlan::readJson(const QJsonObject& faults, QString& error) {
@@ -58,12 +70,11 @@ bool FaultPlan::readJson(const QJsonObject& faults, QString& error) {
         } else if (key == QLatin1String("trickle_ms")) {
             ok = count(value, trickleMs);
         } else if (key == QLatin1String("clock_answer")) {
-            // Hex digits of the clock answer sent instead of the true one.
-            const QByteArray hex = value.toString().toLatin1();
-            ok =
-                value.isString() && hex.size() % 2 == 0 &&
-                std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(uchar(c)); });
-            clockAnswer = QByteArray::fromHex(hex);
+            ok = hexBytes(value, clockAnswer);
+        } else if (key == QLatin1String("info_answer")) {
+            ok = hexBytes(value, infoAnswer);
+        } else if (key == QLatin1String("info_answer_bytes")) {
+            ok = count(value, infoAnswerBytes);
         } else if (key == QLatin1String("every_date")) {
             ok = value.isBool();
             everyDate = value.toBool();

@@ -18,6 +18,12 @@ struct FaultPlan {
     // The clock read answers these bytes instead of the clock (a terminal with a broken clock:
     // a wrong length, month 13, hour 25); empty: the clock.
     QByteArray clockAnswer;
+    // The information request (get_device_data:20) answers these bytes instead (a terminal
+    // telling absurd counts, a capacity of 0, a serial with control characters); empty: its own.
+    QByteArray infoAnswer;
+    // The information answer announces this many bytes and sends its first piece only (a
+    // terminal about to send far too much); 0: as it is.
+    qint64 infoAnswerBytes = 0;
 
     // The forms (docs/emulator.md, "Faults"): an operation list is one text or an array of
     // texts, close_after_bytes, delay_ms and trickle_ms whole numbers from 0 on, every_date

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -172,6 +173,17 @@ Reply SdkFamily::answer(const frame::Frame& request, bool& loggedIn) {
         reply.framed = &outcome.kept->framesFor(request.command, request.device, request.sequence);
         return reply;
     }
+    if (outcome.announced > 0) {
+        ByteVector piece;
+        wire::Writer(piece).u32(outcome.announced);
+        piece.insert(piece.end(), outcome.payload.begin(), outcome.payload.end());
+        announcedPiece_.clear();
+        frame::encodeInto(announcedPiece_, request.command, frame::Chunk, request.device,
+                          request.sequence, piece.data(), piece.size());
+        reply.status = frame::Ok;
+        reply.framed = &announcedPiece_;
+        return reply;
+    }
     reply.status = outcome.status;
     reply.payload = std::move(outcome.payload);
     return reply;
@@ -223,7 +235,12 @@ SdkFamily::Outcome SdkFamily::deviceData(bool get, const wire::DeviceRequest& q)
     case device_data::Info:
         if (!get)
             return refused;
-        ok.payload = wire::encodeTerminalInfo(state_.info());
+        ok.payload = faults_.infoAnswer.isEmpty()
+                         ? wire::encodeTerminalInfo(state_.info())
+                         : ByteVector(faults_.infoAnswer.begin(), faults_.infoAnswer.end());
+        if (faults_.infoAnswerBytes > static_cast<qint64>(ok.payload.size()))
+            ok.announced = static_cast<std::uint32_t>(std::min<qint64>(
+                faults_.infoAnswerBytes, std::numeric_limits<std::uint32_t>::max()));
         return ok;
     case device_data::Users: { // list all or one; delete one or all
         if (get) {

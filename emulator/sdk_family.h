@@ -27,6 +27,9 @@ private:
         ByteVector payload;
         // An answer kept by the terminal, already framed.
         KeptAnswer* kept = nullptr;
+        // Above the payload's size: the answer announces this many bytes and only its first
+        // piece (the payload) goes out.
+        std::uint32_t announced = 0;
     };
     Outcome deviceData(bool get, const wire::DeviceRequest& q);
     // Device-data code Records: read or clear by dates, the whole log or by position.
@@ -54,4 +57,5 @@ private:
         KeptAnswer framed;
     };
     std::optional<RecordAnswer> recordAnswer_;
+    ByteVector announcedPiece_; // the framed first piece of an announced answer
 };

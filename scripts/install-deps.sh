@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-mysql qt6-translations-l10n
+  # Qt Charts; its CMake files look for Qt OpenGL's, which its package does not bring.
+  qt6-charts-dev libqt6opengl6-dev
   libfreexl-dev libsqlite3-dev libisal-dev zlib1g-dev rapidjson-dev
   mariadb-server mariadb-client libmariadb-dev
   socat xvfb openbox x11-utils fonts-dejavu-core

@@ -27,6 +27,7 @@ const QMap<QString, Command>& commands() {
         {QStringLiteral("clock"), runClock},     {QStringLiteral("bells"), runBells},
         {QStringLiteral("backup"), runBackup},   {QStringLiteral("restore"), runRestore},
         {QStringLiteral("import"), runImport},   {QStringLiteral("log"), runLog},
+        {QStringLiteral("status"), runStatus},
     };
     return table;
 }

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMargins>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -52,10 +53,14 @@ private:
         }
         const QRect room = screenOf(*window_)->availableGeometry();
         const QRect frame = window_->frameGeometry();
+        const QRect inner = window_->geometry();
+        const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                               frame.right() - inner.right(), frame.bottom() - inner.bottom());
         // Framed: the window was centred by its own area, the title bar now above it counts too.
-        // Once only, so a window the user moves stays where it is put.
-        if (centre_ && frame != window_->geometry()) {
-            centre_ = false;
+        // Again only when the frame changes (a window manager may give the borders first and the
+        // title bar later), so a window the user moves stays where it is put.
+        if (centre_ && frame != inner && margins != centredMargins_) {
+            centredMargins_ = margins;
             QRect centred = frame;
             centred.moveCenter(room.center());
             if (room.contains(centred)) {
@@ -65,10 +70,10 @@ private:
         }
         if (!room.contains(frame)) {
             // What the frame adds to the window, kept off the size the window may take.
-            const QSize margins = frame.size() - window_->size();
+            const QSize added = frame.size() - window_->size();
             if (frame.width() > room.width() || frame.height() > room.height())
-                window_->resize(window_->size().boundedTo(room.size() - margins));
-            const QSize size = window_->size() + margins;
+                window_->resize(window_->size().boundedTo(room.size() - added));
+            const QSize size = window_->size() + added;
             window_->move(qBound(room.left(), frame.left(), room.right() + 1 - size.width()),
                           qBound(room.top(), frame.top(), room.bottom() + 1 - size.height()));
         }
@@ -76,6 +81,7 @@ private:
 
     QPointer<QWidget> window_;
     bool centre_;
+    QMargins centredMargins_; // of the frame the window was last centred by
 };
 
 void watchFrame(QWidget& window, bool centre) {

@@ -2,11 +2,14 @@
 // the user guide.
 
 #include "console_prompt.h"
+#include "delivered_records.h"
 #include "first_start.h"
 #include "log_database.h"
 #include "run_log.h"
 #include "shoot.h"
+#include "status_book.h"
 #include "terminal_registry.h"
+#include "terminal_status_page.h"
 #include "window_set.h"
 
 #include <QLabel>
@@ -64,6 +67,60 @@ void sampleRunLog(const QString& folder) {
     }
 }
 
+// "Terminal Durumu" after a check: the entrance terminal answers, the production exit does not,
+// the canteen's log is nearly full; the entrance's punches per day over the last 30 days, one
+// working day without any.
+void sampleStatus(const QString& folder) {
+    LogDatabase log(folder);
+    const QDateTime checked(QDate(2026, 12, 14), QTime(10, 30, 12));
+    TerminalFacts entrance;
+    entrance.rowId = QStringLiteral("1");
+    entrance.address = QStringLiteral("192.168.0.100:5005");
+    entrance.checked = checked;
+    entrance.reachable = true;
+    entrance.informed = true;
+    entrance.info.serial = QStringLiteral("SV2411-0042");
+    entrance.info.model = QStringLiteral("SVR100");
+    entrance.info.firmware = QStringLiteral("2.4.1");
+    entrance.info.users = {412, 3000};
+    entrance.info.fingerprints = {798, 6000};
+    entrance.info.cards = {405, 3000};
+    entrance.info.passwords = {12, 3000};
+    entrance.info.records = {18240, 100000};
+    entrance.info.lastPosition = 18252;
+    entrance.clockAhead = 14;
+    TerminalFacts exit;
+    exit.rowId = QStringLiteral("2");
+    exit.address = QStringLiteral("192.168.0.101:5005");
+    exit.checked = checked;
+    exit.cause = QStringLiteral("Terminal zamanında cevap vermedi.");
+    TerminalFacts canteen = entrance;
+    canteen.rowId = QStringLiteral("3");
+    canteen.address = QStringLiteral("/dev/ttyS0");
+    canteen.info.serial = QStringLiteral("SV2303-0007");
+    canteen.info.records = {93120, 100000};
+    canteen.info.lastPosition = 93120;
+    canteen.clockAhead = -3;
+    StatusBook(log).keep({entrance, exit, canteen});
+    DeliveredRecords delivered(log);
+    DeliveryUpdate update;
+    update.terminal = *entrance.info.serial;
+    update.rowId = entrance.rowId;
+    update.position = 18240;
+    const QDate today = QDate::currentDate();
+    QDate quiet = today.addDays(-6);
+    while (quiet.dayOfWeek() > 5)
+        quiet = quiet.addDays(-1);
+    for (QDate day = today.addDays(-40); day < today; day = day.addDays(1)) {
+        if (day.dayOfWeek() <= 5 && day != quiet)
+            update.added[static_cast<int>(QDate(2000, 1, 1).daysTo(day))] =
+                1500 + (day.day() * 37) % 200;
+        else if (day.dayOfWeek() == 6)
+            update.added[static_cast<int>(QDate(2000, 1, 1).daysTo(day))] = 180;
+    }
+    delivered.markDelivered(update);
+}
+
 bool selvanorWindows(const QString& folder, const QString& out) {
     QString error;
     if (!QDir().mkpath(folder) || !TerminalRegistry::createStore(folder, &error)) {
@@ -77,6 +134,7 @@ bool selvanorWindows(const QString& folder, const QString& out) {
         registry.insert(sampleTerminal("Yemekhane", "com", "192.168.0.102"));
     }
     sampleRunLog(folder);
+    sampleStatus(folder);
     ConsolePrompt prompt;
     WindowSet windows(folder, prompt);
     Tfrmgiris& main = windows.main;
@@ -92,6 +150,8 @@ bool selvanorWindows(const QString& folder, const QString& out) {
     main.PageControl1->setCurrentWidget(main.runLogPage);
     main.runLogView->setCurrentCell(4, 2); // the run that failed, whole under the table
     ok = shoot(main, out + QStringLiteral("/selvanor-son-aktarimlar.png")) && ok;
+    main.PageControl1->setCurrentWidget(main.statusPage);
+    ok = shoot(main, out + QStringLiteral("/selvanor-terminal-durumu.png")) && ok;
     main.PageControl1->setCurrentIndex(0);
     editor.prepareNew();
     editor.FormShow();

@@ -10,6 +10,7 @@
 #include "console_prompt.h"
 #include "download.h"
 #include "log_database.h"
+#include "terminal_metrics.h"
 #include "terminal_registry.h"
 #include "terminal_session.h"
 
@@ -21,20 +22,23 @@ namespace {
 int usage(const QString& error) {
     QTextStream(stderr) << "selvanor collect: " << error << '\n'
                         << "usage: selvanor collect [--folder DIR] --all [--parallel N (1-64)]\n"
-                           "           [--new-only] [--sync-clock SECONDS]\n"
+                           "           [--new-only] [--sync-clock SECONDS] [--metrics FILE]\n"
                            "       selvanor collect [--folder DIR] --terminal NAME [--new-only]\n"
-                           "           [--sync-clock SECONDS]\n";
+                           "           [--sync-clock SECONDS] [--metrics FILE]\n";
     return 2;
-}
-
-void report(const TerminalReport& report) {
-    QTextStream(stderr) << report.line() << '\n';
 }
 
 struct CollectRequest {
     Options options;
     std::optional<int> clockLimit;
+    QList<TerminalReport>* reports; // each terminal's turn, for the metrics
 };
+
+// A terminal's line on standard error; the turn is kept for the metrics.
+void report(const CollectRequest& request, const TerminalReport& turn) {
+    QTextStream(stderr) << turn.line() << '\n';
+    request.reports->append(turn);
+}
 
 // workers 1: one terminal after the other, as the window does.
 int collectAll(const QString& folder, int workers, const CollectRequest& request,
@@ -47,7 +51,7 @@ int collectAll(const QString& folder, int workers, const CollectRequest& request
         CollectionRun run(folder, request.options);
         if (request.clockLimit)
             run.setClockLimit(*request.clockLimit);
-        run.setRowReported(report);
+        run.setRowReported([&request](const TerminalReport& turn) { report(request, turn); });
         const CollectionResult result = workers > 1
                                             ? run.runParallel(workers, memo3, memo4, progress)
                                             : run.run(session, memo3, memo4, progress);
@@ -64,7 +68,7 @@ int collectOne(const QString& folder, const QString& name, const CollectRequest&
     auto notConnected = [&](const TerminalRecord& row) {
         TerminalReport failed = TerminalReport::start(row);
         failed.finish(RunLog::failed(), openFailureCause(session));
-        report(failed);
+        report(request, failed);
         LogDatabase log(folder);
         RunLog(log).add(failed.log);
     };
@@ -79,11 +83,12 @@ int collectOne(const QString& folder, const QString& name, const CollectRequest&
             NullProgress progress;
             struct ReportOnExit {
                 AttendanceDownload& download;
+                const CollectRequest& request;
                 ~ReportOnExit() {
                     if (!download.report().log.result.isEmpty())
-                        report(download.report());
+                        report(request, download.report());
                 }
-            } reportOnExit{download};
+            } reportOnExit{download, request};
             download.run(prompt, memo4, progress);
             return download.succeeded();
         },
@@ -102,7 +107,8 @@ int runCollect(const QString& folder, const QStringList& args) {
     const QCommandLineOption newOnly(QStringLiteral("new-only"));
     const QCommandLineOption syncClock(QStringLiteral("sync-clock"), QString(),
                                        QStringLiteral("SECONDS"));
-    parser.addOptions({all, terminal, parallel, newOnly, syncClock});
+    const QCommandLineOption metrics(QStringLiteral("metrics"), QString(), QStringLiteral("FILE"));
+    parser.addOptions({all, terminal, parallel, newOnly, syncClock, metrics});
     if (!parser.parse(QStringList{QStringLiteral("selvanor")} + args))
         return usage(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
@@ -115,7 +121,10 @@ int runCollect(const QString& folder, const QStringList& args) {
         if (!ok || workers < 1 || workers > 64)
             return usage(QStringLiteral("--parallel takes a number from 1 to 64"));
     }
+    CollectRunFigures figures;
+    figures.started = QDateTime::currentDateTime();
     CollectRequest request;
+    request.reports = &figures.reports;
     if (parser.isSet(syncClock)) {
         bool ok = false;
         const int seconds = parser.value(syncClock).toInt(&ok);
@@ -133,15 +142,19 @@ int runCollect(const QString& folder, const QStringList& args) {
     ConsolePrompt prompt;
     try {
         request.options = readOptions(settingsFilePath(folder));
+        if (parser.isSet(newOnly))
+            request.options.yeniKayit = true;
+        if (!request.options.yeniKayit && !request.options.veriSil)
+            QTextStream(stderr)
+                << "selvanor collect: uyarı: --new-only verilmedi ve veriSil kapalı; her "
+                   "çalıştırma terminaldeki bütün kayıtları yeniden ekler\n";
+        figures.exitStatus = everyTerminal ? collectAll(folder, workers, request, prompt)
+                                           : collectOne(folder, name, request, prompt);
     } catch (const std::exception& e) {
         prompt.error(QString::fromUtf8(e.what()));
-        return 2;
+        figures.exitStatus = 2;
     }
-    if (parser.isSet(newOnly))
-        request.options.yeniKayit = true;
-    if (!request.options.yeniKayit && !request.options.veriSil)
-        QTextStream(stderr) << "selvanor collect: uyarı: --new-only verilmedi ve veriSil kapalı; "
-                               "her çalıştırma terminaldeki bütün kayıtları yeniden ekler\n";
-    return everyTerminal ? collectAll(folder, workers, request, prompt)
-                         : collectOne(folder, name, request, prompt);
+    figures.ended = QDateTime::currentDateTime();
+    return parser.isSet(metrics) ? writeCollectMetrics(folder, parser.value(metrics), figures)
+                                 : figures.exitStatus;
 }

@@ -31,6 +31,8 @@ const ProgramHelp& selvanorHelp() {
             "  restore    write an enrollment file back onto a terminal\n"
             "  import     take over the terminals and options of an old installation\n"
             "  log        show the run log: what each collection did at each terminal\n"
+            "  status     every terminal at a glance: up or not, how full, its clock, what\n"
+            "             waits on it\n"
             "\n"
             "Exit status: 0 success, 1 the work failed (terminal, file), 2 wrong arguments\n"
             "(an unknown command or option), unknown terminal or unreadable terminal list.\n"),
@@ -55,9 +57,9 @@ const ProgramHelp& selvanorHelp() {
             {QStringLiteral("collect"),
              QStringLiteral(
                  "selvanor collect [--folder DIR] --all [--parallel N] [--new-only]\n"
-                 "           [--sync-clock SECONDS]\n"
+                 "           [--sync-clock SECONDS] [--metrics FILE]\n"
                  "selvanor collect [--folder DIR] --terminal NAME [--new-only]\n"
-                 "           [--sync-clock SECONDS]\n"
+                 "           [--sync-clock SECONDS] [--metrics FILE]\n"
                  "  --all: \"Bağlanıp Verileri Aktar\": downloads every terminal of the list in\n"
                  "  turn; prints a line for each terminal that did not answer or had no\n"
                  "  records. Exit status 1 when some terminal failed.\n"
@@ -82,7 +84,13 @@ const ProgramHelp& selvanorHelp() {
                  "  or answers too slowly fails alone; the others are still collected.\n"
                  "  Without --new-only and without veriSil every run appends every record\n"
                  "  again: a warning says so. Each terminal's turn is kept in the run log\n"
-                 "  (\"selvanor log\").\n")},
+                 "  (\"selvanor log\").\n"
+                 "  --metrics FILE: writes the run's figures for monitoring into FILE in the\n"
+                 "  Prometheus text format (a new file renamed over the old one), for a node\n"
+                 "  exporter's textfile collector: when the run ended, its exit status, each\n"
+                 "  terminal's result, records and lines, and from Log.db each terminal's\n"
+                 "  last collection and the failed ones since. Exit status 2 when FILE\n"
+                 "  cannot be written.\n")},
             {QStringLiteral("convert"),
              QStringLiteral(
                  "selvanor convert [--folder DIR] [--again] FILE\n"
@@ -131,6 +139,34 @@ const ProgramHelp& selvanorHelp() {
                  "  number, result, cause and note, separated by tabs; control characters\n"
                  "  of names and causes are escaped. --last N: the newest N rows (default\n"
                  "  50, 0 for all); --terminal NAME: that terminal's rows only.\n")},
+            {QStringLiteral("status"),
+             QStringLiteral(
+                 "selvanor status [--folder DIR] [--json] [--terminal NAME] [--parallel N]\n"
+                 "           [--metrics FILE]\n"
+                 "  Asks every terminal of the list (or the one named) who it is, what it\n"
+                 "  holds and its clock, and prints a line for each in the list's order:\n"
+                 "  name, address, state (tamam, uyarı, hata) with the reasons, serial\n"
+                 "  number, model, firmware, users, fingerprints, cards, passwords and\n"
+                 "  records against what it can hold, the clock's difference from this\n"
+                 "  computer's, the last collection that did not fail with its lines, and the\n"
+                 "  records on the terminal that no collection delivered yet; \"?\" for what\n"
+                 "  is not known. hata: the terminal did not answer (the cause is given);\n"
+                 "  uyarı: something holds more than 90 % of its room, the clock is off by\n"
+                 "  more than 120 s or unknown, the information answer was refused or\n"
+                 "  unreadable, no collection yet or none for 24 hours, or the last\n"
+                 "  collection failed. What a terminal tells is checked: a value that\n"
+                 "  cannot be right is shown unknown, text is escaped. A count of each\n"
+                 "  state ends the list. What was found is kept in Log.db for the page\n"
+                 "  \"Terminal Durumu\".\n"
+                 "  --json: one JSON document instead: \"checked\" and \"terminals\", an\n"
+                 "  object per terminal with the same figures (null when not known).\n"
+                 "  --parallel N: asks up to N terminals (1-64, default 16) at once: up to\n"
+                 "  N terminals that do not answer cost one time-out (5 s) together.\n"
+                 "  --metrics FILE: the same figures for monitoring in the Prometheus text\n"
+                 "  format (a new file renamed over the old one).\n"
+                 "  Exit status: 0 every terminal answered, 1 some did not, 2 an error\n"
+                 "  stopped it (the list cannot be read, no such terminal, FILE cannot be\n"
+                 "  written).\n")},
         }};
     return help;
 }

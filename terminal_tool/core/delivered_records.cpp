@@ -323,3 +323,9 @@ std::map<QDate, int> DeliveredRecords::dayPunches(const QString& terminal, const
         punches[FirstDay.addDays(q.value(0).toInt())] = q.value(1).toInt();
     return punches;
 }
+
+QDate DeliveredRecords::firstPunchDay(const QString& terminal) {
+    QSqlQuery q =
+        log_.run(QStringLiteral("SELECT min(Day) FROM DayPunches WHERE Terminal = ?"), {terminal});
+    return q.next() && !q.value(0).isNull() ? FirstDay.addDays(q.value(0).toInt()) : QDate();
+}

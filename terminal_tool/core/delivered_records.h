@@ -115,6 +115,8 @@ public:
 
     // The punches of a terminal per day from first to last (days without any left out).
     std::map<QDate, int> dayPunches(const QString& terminal, const QDate& first, const QDate& last);
+    // The first day a punch of the terminal was delivered for (invalid: none yet).
+    QDate firstPunchDay(const QString& terminal);
 
 private:
     void convertTextKeys();

@@ -22,15 +22,35 @@ void RunLog::add(const RunLogRow& row) {
 }
 
 QList<RunLogRow> RunLog::last(int count, const QString& terminal) {
+    QList<RunLogRow> rows = terminal.isEmpty()
+                                ? newest(QString(), {}, count)
+                                : newest(QStringLiteral(" WHERE Terminal = ?"), {terminal}, count);
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+RunLog::LastCollection RunLog::lastCollectionOfRow(const QString& terminalId, int within) {
+    // Only the one time wanted is parsed: a page of fifty terminals opens at once.
+    QSqlQuery query = log_.run(QStringLiteral("SELECT Result, Ended, LinesAppended FROM RunLog "
+                                              "WHERE TerminalID = ? ORDER BY ID DESC LIMIT ?"),
+                               {terminalId, within});
+    LastCollection last;
+    while (query.next()) {
+        if (query.value(0).toString() != failed()) {
+            last.ended = QDateTime::fromString(query.value(1).toString(), TimeFormat);
+            last.linesAppended = query.value(2).toInt();
+            break;
+        }
+        ++last.failedSince;
+    }
+    return last;
+}
+
+QList<RunLogRow> RunLog::newest(const QString& where, QVariantList values, int count) {
     QString statement =
         QStringLiteral("SELECT Started, Ended, TerminalID, Terminal, RecordsRead, LinesAppended, "
-                       "RecordsCleared, Result, Cause, Serial, Note FROM RunLog");
-    QVariantList values;
-    if (!terminal.isEmpty()) {
-        statement += QStringLiteral(" WHERE Terminal = ?");
-        values << terminal;
-    }
-    statement += QStringLiteral(" ORDER BY ID DESC");
+                       "RecordsCleared, Result, Cause, Serial, Note FROM RunLog") +
+        where + QStringLiteral(" ORDER BY ID DESC");
     if (count > 0) {
         statement += QStringLiteral(" LIMIT ?");
         values << count;
@@ -52,7 +72,6 @@ QList<RunLogRow> RunLog::last(int count, const QString& terminal) {
         row.note = query.value(10).toString();
         rows.append(row);
     }
-    std::reverse(rows.begin(), rows.end());
     return rows;
 }
 

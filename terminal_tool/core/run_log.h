@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVariantList>
 
 class LogDatabase;
 
@@ -34,6 +35,14 @@ public:
     // The newest count rows (all when count is 0), oldest first; only the terminal of that name
     // when one is given.
     QList<RunLogRow> last(int count, const QString& terminal = {});
+    // The last collection that did not fail of the row with that ID in the terminal list,
+    // looked for among its newest `within` runs, and how many failed after it.
+    struct LastCollection {
+        QDateTime ended; // invalid: none among them
+        int linesAppended = 0;
+        int failedSince = 0;
+    };
+    LastCollection lastCollectionOfRow(const QString& terminalId, int within);
 
     // "2026-12-12 05:05:01  2026-12-12 05:05:03  3  Merkez  okunan 10  eklenen 10  silinen 0
     // seri SV1  tamam" with the cause and the note at the end, fields separated by tabs. Texts
@@ -42,5 +51,8 @@ public:
     static QString text(const RunLogRow& row);
 
 private:
+    // The rows that where (with its values) selects, newest first, at most count (0: all).
+    QList<RunLogRow> newest(const QString& where, QVariantList values, int count);
+
     LogDatabase& log_;
 };

@@ -116,6 +116,7 @@ void Tfrmgiris::buildControls() {
     connect(erminaldeTanmlTmParmakizleriniSil1, &QAction::triggered, this,
             [this] { runGuarded(prompt_, [this] { erminaldeTanmlTmParmakizleriniSil1Click(); }); });
     connect(runLogView, &QTableWidget::currentCellChanged, this, [this] { showRunLogDetail(); });
+    addStatusPage();
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (PageControl1->widget(index) == runLogPage)
             refreshRunLog();

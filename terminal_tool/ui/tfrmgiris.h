@@ -25,6 +25,7 @@ class TfrmDM;
 class Tfrmyeni;
 class Tfrmzil;
 class TEnrollForm;
+class TerminalStatusPage;
 
 // The controls are those of tfrmgiris.ui, under their established names (BitBtn1, DBGrid1, ...).
 class Tfrmgiris : public QMainWindow, public Ui::Tfrmgiris {
@@ -103,8 +104,9 @@ public:
     // Controls the form does not hold, under their established names.
     QMenu* PopupMenu1 = nullptr;
     QAction* erminaldeTanmlTmParmakizleriniSil1 = nullptr;
-    QLabel* statusLabel = nullptr; // what runs now ("2/5: Merkez")
-    QLabel* folderLabel = nullptr; // the program folder, in the status bar
+    QLabel* statusLabel = nullptr;            // what runs now ("2/5: Merkez")
+    QLabel* folderLabel = nullptr;            // the program folder, in the status bar
+    TerminalStatusPage* statusPage = nullptr; // "Terminal Durumu"
 
     // Memo sinks usable from worker threads.
     MemoSink* memo3Sink = nullptr;
@@ -119,6 +121,9 @@ private:
     // The parts the form cannot hold: the list's model, its menu, the status bar, the memos'
     // sinks, "Yardım", and the handlers.
     void buildControls();
+    // "Terminal Durumu": its checks run as device work while the link is open (its terminal is
+    // asked over it), otherwise beside it.
+    void addStatusPage();
     void wire(QAbstractButton* button, void (Tfrmgiris::*handler)());
     void arrangeGrid();
     // After a download: the run log's view follows when it is the page on show.

@@ -2,6 +2,7 @@
 
 #include "collection.h"
 #include "download.h"
+#include "terminal_status_page.h"
 #include "widget_prompt.h"
 
 #include <QCheckBox>
@@ -24,6 +25,7 @@ void Tfrmgiris::BitBtn5Click() {
         [this, progress] {
             finishProgress(progress);
             refreshRunLog();
+            statusPage->collectionEnded();
         });
 }
 
@@ -49,6 +51,7 @@ void Tfrmgiris::BitBtn11Click() {
         [this, progress] {
             finishProgress(progress);
             refreshRunLog();
+            statusPage->collectionEnded();
         });
 }
 

@@ -89,8 +89,9 @@ private Q_SLOTS:
         shown.show();
         const QRect frame = settledFrame(shown, onScreen);
         QVERIFY2(onScreen(frame), qPrintable(described(frame)));
-        // Qt sees the same: its frame lies in the screen's free area.
-        QVERIFY(shown.screen()->availableGeometry().contains(shown.frameGeometry()));
+        // Qt sees the same, once it has taken the window manager's last move: its frame lies in
+        // the screen's free area.
+        QTRY_VERIFY(shown.screen()->availableGeometry().contains(shown.frameGeometry()));
         QVERIFY2(prompt.entries().isEmpty(), qPrintable(prompt.texts().join('\n')));
     }
 

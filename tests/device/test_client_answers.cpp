@@ -84,6 +84,14 @@ private:
     std::thread thread_;
 };
 
+// The scripted terminal's device, given up after a second of silence.
+IDevice scriptedDevice() {
+    IDevice d;
+    d.DeviceNumber = 1;
+    d.TimeoutMs = 1000;
+    return d;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::vector<Scripted>)
@@ -127,9 +135,7 @@ private Q_SLOTS:
         QFETCH(std::vector<Scripted>, script);
         QFETCH(bool, ok);
         ScriptedTerminal terminal(script);
-        IDevice d;
-        d.DeviceNumber = 1;
-        d.TimeoutMs = 1000;
+        IDevice d = scriptedDevice();
         TDeviceConnection c;
         QVERIFY(c.OpenConnection(d, terminal.link()));
         ByteVector prop = NewByteVector(2);
@@ -143,6 +149,36 @@ private Q_SLOTS:
         }
         QVERIFY_THROWS_EXCEPTION(DeviceError, c.GetDeviceData(device_data::Records, prop, d, data));
         QCOMPARE(data, request);
+        QVERIFY(!c.IsOpen());
+    }
+
+    // An information answer is a few hundred bytes: one announced or sent longer than 4,096 is
+    // refused as it comes (the terminal sends only the first piece: waiting for the rest would
+    // be a time-out, not this refusal), and the link is closed.
+    void longInformationAnswersAreRefused_data() {
+        QTest::addColumn<std::vector<Scripted>>("script");
+        QTest::newRow("a piece announcing 64 MiB")
+            << std::vector<Scripted>{{frame::Chunk, chunk(64u << 20, ByteVector(10, 0)), 0}};
+        QTest::newRow("a piece announcing 4,097 bytes")
+            << std::vector<Scripted>{{frame::Chunk, chunk(4097, ByteVector(10, 0)), 0}};
+        QTest::newRow("one frame of 4,097 bytes")
+            << std::vector<Scripted>{{frame::Ok, ByteVector(4097, 0), 0}};
+    }
+    void longInformationAnswersAreRefused() {
+        QFETCH(std::vector<Scripted>, script);
+        ScriptedTerminal terminal(script);
+        IDevice d = scriptedDevice();
+        TDeviceConnection c;
+        QVERIFY(c.OpenConnection(d, terminal.link()) > 0);
+        TerminalInfo info;
+        info.model = QStringLiteral("as before");
+        try {
+            c.GetTerminalInfo(d, info);
+            QFAIL("a long information answer was taken");
+        } catch (const DeviceError& e) {
+            QVERIFY2(e.kind() == DeviceError::Kind::Protocol, e.what());
+        }
+        QCOMPARE(info.model, QStringLiteral("as before"));
         QVERIFY(!c.IsOpen());
     }
 

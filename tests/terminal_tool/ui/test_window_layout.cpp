@@ -142,6 +142,7 @@ private Q_SLOTS:
         QTest::newRow("Standart Veri Aktarımı") << 0;
         QTest::newRow("Toplu Veri Aktarımı") << 1;
         QTest::newRow("Son aktarımlar") << 2;
+        QTest::newRow("Terminal Durumu") << 3;
     }
     void mainWindow() {
         QFETCH(int, page);

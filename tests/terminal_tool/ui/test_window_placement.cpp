@@ -4,6 +4,7 @@
 
 #include "app_shell.h"
 #include "scripted_prompt.h"
+#include "terminal_status_page.h"
 #include "terminal_registry.h"
 #include "window_set.h"
 #include "x_frame.h"
@@ -25,6 +26,7 @@ private Q_SLOTS:
     void wholeFrameOnScreen_data() {
         QTest::addColumn<int>("window");
         QTest::newRow("main window") << 0;
+        QTest::newRow("main window on Terminal Durumu") << 4;
         QTest::newRow("Terminal Ekle-Değiştir") << 1;
         QTest::newRow("Zil Saatleri") << 2;
         QTest::newRow("Parmak/Kart/Yüz Tanımları") << 3;
@@ -37,7 +39,10 @@ private Q_SLOTS:
         ScriptedPrompt prompt;
         WindowSet set(folder, prompt);
         set.enrollForm.setTerminalName(QStringLiteral("Merkez Bina Giriş Kapısı"));
-        QWidget* const windows[] = {&set.main, &set.editor, &set.bellForm, &set.enrollForm};
+        QWidget* const windows[] = {&set.main, &set.editor, &set.bellForm, &set.enrollForm,
+                                    &set.main};
+        if (window == 4)
+            set.main.PageControl1->setCurrentWidget(set.main.statusPage);
         QWidget& shown = *windows[window];
         shown.show();
         QVERIFY(waitUntilFramed(shown));
@@ -58,8 +63,9 @@ private Q_SLOTS:
                                         .arg(frame.height())
                                         .arg(room.width())
                                         .arg(room.height())));
-        // Qt sees the same: its frame lies in the screen's free area.
-        QVERIFY(shown.screen()->availableGeometry().contains(shown.frameGeometry()));
+        // Qt sees the same, once it has taken the window manager's last move: its frame lies in
+        // the screen's free area.
+        QTRY_VERIFY(shown.screen()->availableGeometry().contains(shown.frameGeometry()));
     }
 };
 
