@@ -3,7 +3,7 @@
 // the main window back as it was, and the buttons are free when a closing result shows.
 
 #include "../enrollment/enroll_fixture.h"
-#include "../import/access_file.h"
+#include "../registry/access_file.h"
 #include "app_shell.h"
 #include "cli/import_commands.h"
 #include "device_error.h"
