@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 namespace {
 // Room for the window manager's title bar and borders, which the window's own size excludes.
@@ -74,8 +75,11 @@ private:
             if (frame.width() > room.width() || frame.height() > room.height())
                 window_->resize(window_->size().boundedTo(room.size() - added));
             const QSize size = window_->size() + added;
-            window_->move(qBound(room.left(), frame.left(), room.right() + 1 - size.width()),
-                          qBound(room.top(), frame.top(), room.bottom() + 1 - size.height()));
+            // A window that cannot shrink to the room (its least size is larger) keeps its
+            // top left corner, title bar and all, on the screen.
+            window_->move(
+                std::max(room.left(), std::min(frame.left(), room.right() + 1 - size.width())),
+                std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - size.height())));
         }
     }
 
