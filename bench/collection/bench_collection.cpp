@@ -31,12 +31,10 @@
 #include "emulator_process.h"
 #include "log_database.h"
 #include "prompt.h"
-#include "protocol_codes.h"
 #include "side_by_side.h"
 #include "terminal_registry.h"
 #include "terminal_session.h"
 #include "terminal_turn.h"
-#include "wire_codec.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -103,18 +101,15 @@ ByteVector recordsAnswer(quint16 port, std::optional<std::uint64_t> after = std:
     DeviceSession session;
     if (!OpenSession(session, row))
         qFatal("cannot reach the emulated terminal");
-    ByteVector extraProperty = NewByteVector(2);
-    ByteVector extraData = NewByteVector(6);
-    if (after) {
-        extraProperty = {device_data::ByPosition, 0};
-        extraData = wire::positionBytes(*after);
-    } else {
-        ReadRange{QDate(2010, 1, 1), QDate(2255, 12, 31)}.writeRequest(extraProperty, extraData);
-    }
-    session.connection().GetDeviceData(device_data::Records, extraProperty, session.device(),
-                                       extraData);
+    const std::unique_ptr<AttendanceTerminal> terminal = attendanceTerminal(session);
+    DeviceWork work;
+    ByteVector answer;
+    if (after)
+        terminal->readRecordsAfter(work, *after, answer);
+    else
+        terminal->readRecordsByDates(work, QDate(2010, 1, 1), QDate(2255, 12, 31), answer);
     session.CloseSession();
-    return extraData;
+    return answer;
 }
 
 QByteArray expectedLines(const ByteVector& answer) {

@@ -104,9 +104,9 @@ int AttendanceDownload::run(Prompt& prompt, LineSink& memo4, Progress& progress)
         // A terminal left busy may refuse its users' punches; after a record-file error the
         // link itself is fine.
         if (turn.busy() && dynamic_cast<const RecordFileError*>(&e)) {
-            ByteVector extraProperty = NewByteVector(2);
+            DeviceWork work;
             try {
-                EndDeviceWork(session_, extraProperty, nullptr);
+                EndDeviceWork(session_, work, nullptr);
             } catch (const DeviceError&) {
             }
         }

@@ -101,8 +101,8 @@ void leaveIdleAfterGivingUp(DeviceSession& session) {
     device.AnswerRateWindowMs = std::min(window, IdleWindowMs);
     try {
         if (session.connection().OpenConnection(device)) {
-            ByteVector extraProperty = NewByteVector(2);
-            EndDeviceWork(session, extraProperty, nullptr);
+            DeviceWork work;
+            EndDeviceWork(session, work, nullptr);
         }
     } catch (const DeviceError&) {
         // The terminal stays busy; nothing more can be done over this link.
@@ -113,9 +113,9 @@ void leaveIdleAfterGivingUp(DeviceSession& session) {
 
 // What a turn carries from its read to its end.
 struct TerminalTurn::Work {
-    ByteVector extraProperty = NewByteVector(2);
-    ByteVector extraData = NewByteVector(6);
-    ByteVector answer; // the records as they came, walked in place
+    DeviceWork stretch;  // between its busy and its idle status
+    ByteVector lastRead; // the answer of the latest read
+    ByteVector answer;   // the records as they came, walked in place
     Layout layout = Layout::ByTime;
     int received = 0;
     bool busy = false;
@@ -161,7 +161,7 @@ void TerminalTurn::read(bool connected, Progress& progress) {
         return;
     }
     try {
-        if (!BeginDeviceWork(session_, w.extraProperty, reporting_.prompt())) {
+        if (!BeginDeviceWork(session_, w.stretch, reporting_.prompt())) {
             state_ = State::BusyRefused;
             return;
         }
@@ -170,7 +170,7 @@ void TerminalTurn::read(bool connected, Progress& progress) {
         // refused or cannot be read leaves it known by its row.
         TerminalInfo info;
         try {
-            if (session_.connection().GetTerminalInfo(session_.device(), info) && info.serial)
+            if (attendanceTerminal(session_)->terminalInfo(info) && info.serial)
                 report_.log.serial = *info.serial;
         } catch (const DeviceError&) {
             if (!session_.isOpen())
@@ -207,17 +207,12 @@ namespace {
 
 // Reads the records after position from, checks the answer whole and counts it (-1: refused).
 // keyThere: the key of the record at position keyAt, when the answer holds it.
-int readByPosition(DeviceSession& session, std::uint64_t from, ByteVector& extraProperty,
-                   ByteVector& extraData, std::uint64_t keyAt, ByteVector& keyThere,
+int readByPosition(AttendanceTerminal& terminal, std::uint64_t from, DeviceWork& work,
+                   ByteVector& answer, std::uint64_t keyAt, ByteVector& keyThere,
                    std::uint64_t& nextPosition) {
-    extraProperty = {device_data::ByPosition, 0};
-    extraData = wire::positionBytes(from);
-    if (!session.connection().GetDeviceData(device_data::Records, extraProperty, session.device(),
-                                            extraData)) {
-        extraData.clear();
+    if (!terminal.readRecordsAfter(work, from, answer))
         return -1;
-    }
-    wire::RecordReader reader(extraData, Layout::Positioned);
+    wire::RecordReader reader(answer, Layout::Positioned);
     nextPosition = reader.nextPosition();
     wire::RecordView record;
     int count = 0;
@@ -235,13 +230,13 @@ int readByPosition(DeviceSession& session, std::uint64_t from, ByteVector& extra
 
 void TerminalTurn::readRecords(Progress& progress) {
     Work& w = *work_;
-    TDeviceConnection& connection = session_.connection();
-    connection.setProgressHandler(
+    const std::unique_ptr<AttendanceTerminal> terminal = attendanceTerminal(session_);
+    terminal->setProgressHandler(
         [&progress](qint64 done, qint64 total) { progress.step(done, total); });
     struct ResetHandler {
-        TDeviceConnection& connection;
-        ~ResetHandler() { connection.setProgressHandler({}); }
-    } reset{connection};
+        AttendanceTerminal& terminal;
+        ~ResetHandler() { terminal.setProgressHandler({}); }
+    } reset{*terminal};
     int count = 0;
     if (setup_.exact()) {
         // The read starts at the last record delivered: it shows whether the terminal still
@@ -249,23 +244,21 @@ void TerminalTurn::readRecords(Progress& progress) {
         const std::uint64_t last = w.mark.position;
         ByteVector keyThere;
         std::uint64_t next = 0;
-        count = readByPosition(session_, last > 0 ? last - 1 : 0, w.extraProperty, w.extraData,
-                               last, keyThere, next);
+        count = readByPosition(*terminal, last > 0 ? last - 1 : 0, w.stretch, w.lastRead, last,
+                               keyThere, next);
         w.renumbered = count >= 0 && last > 0 &&
                        (next <= last || (!keyThere.empty() && keyThere != w.mark.positionKey));
         if (w.renumbered) {
-            count = readByPosition(session_, 0, w.extraProperty, w.extraData, 0, keyThere, next);
+            count = readByPosition(*terminal, 0, w.stretch, w.lastRead, 0, keyThere, next);
             report_.log.note = QStringLiteral("Terminal kayıtlarını yeniden numaralamış; "
                                               "kayıtlarının hepsi yeniden okundu");
         }
         w.layout = Layout::Positioned;
     } else {
         const ReadRange range = ReadRange::attendance(setup_.today);
-        range.writeRequest(w.extraProperty, w.extraData);
         count = -1;
-        if (connection.GetDeviceData(device_data::Records, w.extraProperty, session_.device(),
-                                     w.extraData)) {
-            wire::RecordReader reader(w.extraData);
+        if (terminal->readRecordsByDates(w.stretch, range.start, range.end, w.lastRead)) {
+            wire::RecordReader reader(w.lastRead);
             wire::RecordView record;
             count = 0;
             while (reader.next(record))
@@ -276,23 +269,13 @@ void TerminalTurn::readRecords(Progress& progress) {
     w.received = std::max(0, count);
     report_.log.recordsRead = w.received;
     if (count > 0)
-        w.answer.swap(w.extraData);
+        w.answer.swap(w.lastRead);
     // An empty answer says what a refusal says: nothing to take from this terminal.
     state_ = count > 0 ? State::Read : State::NoData;
 }
 
 ReadRange ReadRange::attendance(const QDate& today) {
     return {AttendanceStart, today};
-}
-
-void ReadRange::writeRequest(ByteVector& extraProperty, ByteVector& extraData) const {
-    extraProperty = {device_data::ByDates, 0};
-    extraData = {static_cast<std::uint8_t>(start.year() - 2000),
-                 static_cast<std::uint8_t>(start.month()),
-                 static_cast<std::uint8_t>(start.day()),
-                 static_cast<std::uint8_t>(end.year() - 2000),
-                 static_cast<std::uint8_t>(end.month()),
-                 static_cast<std::uint8_t>(end.day())};
 }
 
 namespace {
@@ -394,8 +377,9 @@ void TerminalTurn::write(RecordFiles& files, DeliveredRecords* books) {
 
 bool TerminalTurn::clear(RecordFiles& files, DeliveredRecords* books) {
     Work& w = *work_;
-    if (!BeginDeviceWork(session_, w.extraProperty, nullptr))
+    if (!BeginDeviceWork(session_, w.stretch, nullptr))
         return false;
+    const std::unique_ptr<AttendanceTerminal> terminal = attendanceTerminal(session_);
     std::uint64_t through = w.delivered.lastPosition;
     int cleared = w.received;
     if (!setup_.exact()) {
@@ -403,7 +387,7 @@ bool TerminalTurn::clear(RecordFiles& files, DeliveredRecords* books) {
         // dates, and keep on disk what the read by dates did not bring.
         ByteVector key;
         std::uint64_t next = 0;
-        const int checked = readByPosition(session_, 0, w.extraProperty, w.extraData, 0, key, next);
+        const int checked = readByPosition(*terminal, 0, w.stretch, w.lastRead, 0, key, next);
         if (checked < 0) {
             reporting_.clearRefused();
             return false;
@@ -413,7 +397,7 @@ bool TerminalTurn::clear(RecordFiles& files, DeliveredRecords* books) {
             plan.counted = books->mark(w.identity).counted;
         PunchCounts first = countPunches(w.answer, Layout::ByTime);
         DayCounts days;
-        wire::RecordReader reader(w.extraData, Layout::Positioned);
+        wire::RecordReader reader(w.lastRead, Layout::Positioned);
         wire::RecordView record;
         while (reader.next(record)) {
             QString reason;
@@ -431,7 +415,7 @@ bool TerminalTurn::clear(RecordFiles& files, DeliveredRecords* books) {
         first.clear();
         addLines(reporting_.notes(), label_, files.lock());
         const Delivered found =
-            appendPlanned(plan, w.extraData, Layout::Positioned, files, &reporting_.recordLines());
+            appendPlanned(plan, w.lastRead, Layout::Positioned, files, &reporting_.recordLines());
         files.unlock();
         reportApart(reporting_.notes(), label_, found, false);
         report_.log.linesAppended += found.records;
@@ -447,9 +431,7 @@ bool TerminalTurn::clear(RecordFiles& files, DeliveredRecords* books) {
         cleared = checked;
     }
     // Exactly what was read and is on disk: a punch made since has a higher position and stays.
-    ByteVector extraProperty{device_data::ByPosition, 0};
-    if (!session_.connection().SetDeviceData(device_data::Records, extraProperty, session_.device(),
-                                             wire::positionBytes(through))) {
+    if (!terminal->clearRecordsThrough(through)) {
         reporting_.clearRefused();
         return false;
     }
@@ -465,7 +447,7 @@ void TerminalTurn::endWork() {
         (work_->clockSettable || (ahead && std::abs(*ahead) > *setup_.clockLimit)))
         report_.clockSet = setTerminalClock(session_);
     work_->busy = false;
-    if (!EndDeviceWork(session_, work_->extraProperty, reporting_.prompt()) &&
+    if (!EndDeviceWork(session_, work_->stretch, reporting_.prompt()) &&
         report_.log.cause.isEmpty())
         report_.log.cause = idleRefusedCause();
 }
@@ -538,7 +520,7 @@ void TerminalTurn::abandon() {
     }
     try {
         if (state_ != State::BusyRefused)
-            EndDeviceWork(session_, work_->extraProperty, nullptr);
+            EndDeviceWork(session_, work_->stretch, nullptr);
         session_.CloseSession();
     } catch (const std::exception&) {
         // The stop is what gets reported; this terminal still holds all its records.

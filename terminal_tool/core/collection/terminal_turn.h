@@ -34,8 +34,6 @@ struct ReadRange {
 
     // 01.01.2010 to today: what the record files receive.
     static ReadRange attendance(const QDate& today);
-    // extraProperty 0, 0 (by dates); extraData start and end as years since 2000, month, day.
-    void writeRequest(ByteVector& extraProperty, ByteVector& extraData) const;
 };
 
 // What the turns of one run share.

@@ -61,9 +61,9 @@ QString trimmedText(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
-bool runWithDeviceWork(DeviceSession& session, ByteVector& extraProperty, Prompt& prompt,
+bool runWithDeviceWork(DeviceSession& session, DeviceWork& work, Prompt& prompt,
                        const std::function<bool()>& body) {
-    if (!BeginDeviceWork(session, extraProperty, &prompt))
+    if (!BeginDeviceWork(session, work, &prompt))
         return false;
     bool ok = false;
     try {
@@ -71,12 +71,12 @@ bool runWithDeviceWork(DeviceSession& session, ByteVector& extraProperty, Prompt
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         try {
-            EndDeviceWork(session, extraProperty, &prompt);
+            EndDeviceWork(session, work, &prompt);
         } catch (...) {
             // The link itself is gone; the first error is the one worth showing.
         }
         std::rethrow_exception(failure);
     }
-    const bool idle = EndDeviceWork(session, extraProperty, &prompt);
+    const bool idle = EndDeviceWork(session, work, &prompt);
     return ok && idle;
 }

@@ -95,5 +95,5 @@ QString trimmedText(const QString& text);
 // runs and false is returned. The idle status is sent however body ends, an error included,
 // so the terminal is never left busy; the error then goes on to the caller.
 // Returns body's result and-ed with the idle status's.
-bool runWithDeviceWork(DeviceSession& session, ByteVector& extraProperty, Prompt& prompt,
+bool runWithDeviceWork(DeviceSession& session, DeviceWork& work, Prompt& prompt,
                        const std::function<bool()>& body);

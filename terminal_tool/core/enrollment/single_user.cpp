@@ -1,7 +1,6 @@
 #include "single_user.h"
 
 #include "prompt.h"
-#include "protocol_codes.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -36,6 +35,11 @@ QDateTime startOfDay(const QDate& date) {
     return QDateTime(date, QTime(0, 0));
 }
 
+// A credential is read, written and cleared in the user's first enroll.
+bool isCredential(UserItem item) {
+    return item == UserItem::Fingerprint || item == UserItem::Password || item == UserItem::Card;
+}
+
 } // namespace
 
 SingleUserOperations::SingleUserOperations(DeviceSession& session, EnrollState& state,
@@ -48,23 +52,25 @@ ByteVector SingleUserOperations::fingerprintWriteVector(const ByteVector& buffer
     return vector;
 }
 
-bool SingleUserOperations::userCall(Direction direction, int code, int action,
-                                    const QString& userId,
+bool SingleUserOperations::userCall(Operation operation, UserItem item, const QString& userId,
                                     const std::function<void(IUserExt&, IEnrollExt&)>& setUp,
-                                    IUserExt& user, ByteVector& extraProperty,
-                                    ByteVector& extraData) {
-    if (code == user_data::Enroll)
-        extraProperty = TDeviceTools::ValueToBytes(QString::number(action), value_type::Int32);
+                                    IUserExt& user, DeviceWork& work) {
     user.EnrollNumber = trimmedText(userId);
     IEnrollExt& enroll = firstEnroll(user);
-    if (code == user_data::Enroll)
+    if (isCredential(item))
         enroll.EnrollNumber = user.EnrollNumber;
     if (setUp)
         setUp(user, enroll);
-    TDeviceConnection& connection = session_.connection();
-    return direction == Direction::Get
-               ? connection.GetUserData(code, extraProperty, user, extraData)
-               : connection.SetUserData(code, extraProperty, user, extraData);
+    const std::unique_ptr<AttendanceTerminal> terminal = attendanceTerminal(session_);
+    switch (operation) {
+    case Operation::Read:
+        return terminal->readUser(item, work, user);
+    case Operation::Write:
+        return terminal->writeUser(item, work, user);
+    case Operation::Clear:
+        break;
+    }
+    return terminal->clearUserItem(item, work, user);
 }
 
 bool SingleUserOperations::report(bool ok, const QString& success, const QString& failure) {
@@ -72,39 +78,30 @@ bool SingleUserOperations::report(bool ok, const QString& success, const QString
     return ok;
 }
 
-bool SingleUserOperations::enrollWrite(int action, bool wrapped, const QString& userId,
+bool SingleUserOperations::enrollWrite(Operation operation, UserItem item, bool wrapped,
+                                       const QString& userId,
                                        const std::function<void(IEnrollExt&)>& setUp,
                                        const QString& success, const QString& failure) {
-    ByteVector extraProperty = NewByteVector(2);
-    ByteVector extraData = NewByteVector(6);
+    DeviceWork work;
     const auto body = [&] {
         const UserPtr user = CoUserExt();
         const bool ok = userCall(
-            Direction::Set, user_data::Enroll, action, userId,
+            operation, item, userId,
             [&](IUserExt&, IEnrollExt& enroll) {
                 if (setUp)
                     setUp(enroll);
             },
-            *user, extraProperty, extraData);
+            *user, work);
         return report(ok, success, failure);
     };
-    return wrapped ? runWithDeviceWork(session_, extraProperty, prompt_, body) : body();
+    return wrapped ? runWithDeviceWork(session_, work, prompt_, body) : body();
 }
 
-std::optional<IEnrollExt>
-SingleUserOperations::enrollRead(int action, const QString& userId,
-                                 const std::function<void(IEnrollExt&)>& setUp,
-                                 const QString& failure) {
-    ByteVector extraProperty = NewByteVector(2);
-    ByteVector extraData = NewByteVector(6);
+std::optional<IEnrollExt> SingleUserOperations::enrollRead(UserItem item, const QString& userId,
+                                                           const QString& failure) {
+    DeviceWork work;
     const UserPtr user = CoUserExt();
-    const bool ok = userCall(
-        Direction::Get, user_data::Enroll, action, userId,
-        [&](IUserExt&, IEnrollExt& enroll) {
-            if (setUp)
-                setUp(enroll);
-        },
-        *user, extraProperty, extraData);
+    const bool ok = userCall(Operation::Read, item, userId, {}, *user, work);
     if (!ok) {
         prompt_.message(failure);
         return std::nullopt;
@@ -113,17 +110,16 @@ SingleUserOperations::enrollRead(int action, const QString& userId,
 }
 
 bool SingleUserOperations::readFingerprint(const QString& userId, int finger) {
-    ByteVector extraProperty = NewByteVector(2);
-    ByteVector extraData = NewByteVector(6);
-    return runWithDeviceWork(session_, extraProperty, prompt_, [&] {
+    DeviceWork work;
+    return runWithDeviceWork(session_, work, prompt_, [&] {
         const UserPtr user = CoUserExt();
         const bool ok = userCall(
-            Direction::Get, user_data::Enroll, user_data::GetFingerprint, userId,
+            Operation::Read, UserItem::Fingerprint, userId,
             [&](IUserExt&, IEnrollExt& enroll) {
                 enroll.EnrollKinds = finger;
                 enroll.FingerprintData = NewByteVector(FingerprintTemplateSize);
             },
-            *user, extraProperty, extraData);
+            *user, work);
         if (!ok) {
             prompt_.message(QStringLiteral("get fp: Fail"));
             return false;
@@ -136,7 +132,7 @@ bool SingleUserOperations::readFingerprint(const QString& userId, int finger) {
 bool SingleUserOperations::writeFingerprint(const QString& userId, int finger) {
     const ByteVector data = fingerprintWriteVector(state_.fingerprint, finger);
     return enrollWrite(
-        user_data::SetFingerprint, true, userId,
+        Operation::Write, UserItem::Fingerprint, true, userId,
         [&](IEnrollExt& enroll) {
             enroll.EnrollKinds = finger;
             enroll.FingerprintData = data;
@@ -146,7 +142,7 @@ bool SingleUserOperations::writeFingerprint(const QString& userId, int finger) {
 
 bool SingleUserOperations::clearFingerprint(const QString& userId, int finger) {
     return enrollWrite(
-        user_data::ClearFingerprint, true, userId,
+        Operation::Clear, UserItem::Fingerprint, true, userId,
         [&](IEnrollExt& enroll) {
             enroll.EnrollKinds = finger;
             enroll.FingerprintData = NewByteVector(FingerprintTemplateSize);
@@ -156,91 +152,87 @@ bool SingleUserOperations::clearFingerprint(const QString& userId, int finger) {
 
 std::optional<QString> SingleUserOperations::readPassword(const QString& userId) {
     const auto enroll =
-        enrollRead(user_data::GetPassword, userId, {}, QStringLiteral("get Password: Fail"));
+        enrollRead(UserItem::Password, userId, QStringLiteral("get Password: Fail"));
     return enroll ? std::optional<QString>(enroll->Password) : std::nullopt;
 }
 
 bool SingleUserOperations::writePassword(const QString& userId, const QString& password) {
     return enrollWrite(
-        user_data::SetPassword, false, userId,
+        Operation::Write, UserItem::Password, false, userId,
         [&](IEnrollExt& enroll) { enroll.Password = trimmedText(password); },
         QStringLiteral("set password: Success"), QStringLiteral("set password: Fail"));
 }
 
 bool SingleUserOperations::clearPassword(const QString& userId) {
-    return enrollWrite(user_data::ClearPassword, false, userId, {},
+    return enrollWrite(Operation::Clear, UserItem::Password, false, userId, {},
                        QStringLiteral("clear password: Success"),
                        QStringLiteral("clear password: Fail"));
 }
 
 std::optional<QString> SingleUserOperations::readCard(const QString& userId) {
-    const auto enroll =
-        enrollRead(user_data::GetCard, userId, {}, QStringLiteral("get card: Fail"));
+    const auto enroll = enrollRead(UserItem::Card, userId, QStringLiteral("get card: Fail"));
     return enroll ? std::optional<QString>(enroll->CardNumber) : std::nullopt;
 }
 
 bool SingleUserOperations::writeCard(const QString& userId, const QString& card) {
     return enrollWrite(
-        user_data::SetCard, false, userId,
+        Operation::Write, UserItem::Card, false, userId,
         [&](IEnrollExt& enroll) { enroll.CardNumber = trimmedText(card); },
         QStringLiteral("set card: Success"), QStringLiteral("set card: Fail"));
 }
 
 bool SingleUserOperations::clearCard(const QString& userId) {
-    return enrollWrite(user_data::ClearCard, false, userId, {},
+    return enrollWrite(Operation::Clear, UserItem::Card, false, userId, {},
                        QStringLiteral("clear card: Success"), QStringLiteral("clear card: Fail"));
 }
 
-std::optional<UserPtr> SingleUserOperations::attributeRead(int code, const QString& userId,
+std::optional<UserPtr> SingleUserOperations::attributeRead(UserItem item, const QString& userId,
                                                            const QString& failure) {
-    ByteVector extraProperty = NewByteVector(2);
-    ByteVector extraData = NewByteVector(6);
+    DeviceWork work;
     const UserPtr user = CoUserExt();
-    if (!userCall(Direction::Get, code, 0, userId, {}, *user, extraProperty, extraData)) {
+    if (!userCall(Operation::Read, item, userId, {}, *user, work)) {
         prompt_.message(failure);
         return std::nullopt;
     }
     return user;
 }
 
-bool SingleUserOperations::attributeWrite(int code, const QString& userId,
+bool SingleUserOperations::attributeWrite(UserItem item, const QString& userId,
                                           const std::function<void(IUserExt&)>& setUp,
                                           const QString& success, const QString& failure) {
-    ByteVector extraProperty = NewByteVector(2);
-    ByteVector extraData = NewByteVector(6);
+    DeviceWork work;
     const UserPtr user = CoUserExt();
     const bool ok = userCall(
-        Direction::Set, code, 0, userId, [&](IUserExt& u, IEnrollExt&) { setUp(u); }, *user,
-        extraProperty, extraData);
+        Operation::Write, item, userId, [&](IUserExt& u, IEnrollExt&) { setUp(u); }, *user, work);
     return report(ok, success, failure);
 }
 
 std::optional<QString> SingleUserOperations::readUserName(const QString& userId) {
-    const auto user = attributeRead(user_data::Name, userId, QStringLiteral("get user name: Fail"));
+    const auto user = attributeRead(UserItem::Name, userId, QStringLiteral("get user name: Fail"));
     return user ? std::optional<QString>((*user)->UserName) : std::nullopt;
 }
 
 bool SingleUserOperations::writeUserName(const QString& userId, const QString& name) {
     return attributeWrite(
-        user_data::Name, userId, [&](IUserExt& user) { user.UserName = trimmedText(name); },
+        UserItem::Name, userId, [&](IUserExt& user) { user.UserName = trimmedText(name); },
         QStringLiteral("set user name: success"), QStringLiteral("set user name: Fail"));
 }
 
 std::optional<QString> SingleUserOperations::readExtInfo(const QString& userId) {
     const auto user =
-        attributeRead(user_data::ExtraInfo, userId, QStringLiteral("get user extinfo: Fail"));
+        attributeRead(UserItem::ExtraInfo, userId, QStringLiteral("get user extinfo: Fail"));
     return user ? std::optional<QString>((*user)->ExtraInfo) : std::nullopt;
 }
 
 bool SingleUserOperations::writeExtInfo(const QString& userId, const QString& text) {
     return attributeWrite(
-        user_data::ExtraInfo, userId, [&](IUserExt& user) { user.ExtraInfo = trimmedText(text); },
+        UserItem::ExtraInfo, userId, [&](IUserExt& user) { user.ExtraInfo = trimmedText(text); },
         QStringLiteral("set user extinfo: success"), QStringLiteral("set user extinfo: Fail"));
 }
 
 bool SingleUserOperations::setPrivilege(const QString& userId, int privilegeIndex) {
     return attributeWrite(
-        user_data::Privilege, userId,
+        UserItem::Privilege, userId,
         [&](IUserExt& user) { user.Privilege = PrivilegeFromIndex(privilegeIndex); },
         QStringLiteral("set user privilege: Success"), QStringLiteral("set user privilege: Fail"));
 }
@@ -249,25 +241,21 @@ bool SingleUserOperations::clearUser(const QString& userId) {
     const QString number = trimmedText(userId);
     if (!namesOneUser(number))
         return clearAllUsers();
-    ByteVector noProperty;
-    const ByteVector extraData = TDeviceTools::EnrollNumberToBytes(number);
-    const bool ok = session_.connection().SetDeviceData(device_data::Users, noProperty,
-                                                        session_.device(), extraData);
+    const bool ok = attendanceTerminal(session_)->deleteUsers(number, nullptr);
     return report(ok, QStringLiteral("Clear one user: Success"),
                   QStringLiteral("Clear one user: Fail"));
 }
 
 bool SingleUserOperations::clearAllUsers() {
     // The terminal takes number 0 as every user: the user learns how many go and says yes first.
-    ByteVector allUsers = TDeviceTools::EnrollNumberToBytes(QStringLiteral("0"));
-    ByteVector extraData = NewByteVector(6);
-    if (!session_.connection().GetDeviceData(device_data::Users, allUsers, session_.device(),
-                                             extraData)) {
+    const std::unique_ptr<AttendanceTerminal> terminal = attendanceTerminal(session_);
+    std::vector<UserPtr> users;
+    if (!terminal->listUsers(QStringLiteral("0"), users, nullptr)) {
         prompt_.message(
             QStringLiteral("Terminaldeki kullanıcılar okunamadı; hiçbir kullanıcı silinmedi."));
         return false;
     }
-    const std::size_t count = TDeviceTools::BytesToUsers(extraData).size();
+    const std::size_t count = users.size();
     if (count == 0) {
         prompt_.message(QStringLiteral("Terminalde silinecek kullanıcı yok."));
         return false;
@@ -277,9 +265,7 @@ bool SingleUserOperations::clearAllUsers() {
                                         "terminalden silinecek. Devam edilsin mi?")
                              .arg(count)))
         return false;
-    ByteVector noProperty;
-    const bool ok = session_.connection().SetDeviceData(device_data::Users, noProperty,
-                                                        session_.device(), allUsers);
+    const bool ok = terminal->deleteUsers(QStringLiteral("0"), nullptr);
     return report(
         ok, QStringLiteral("Terminaldeki tüm kullanıcılar (%1 kullanıcı) silindi.").arg(count),
         QStringLiteral("Tüm kullanıcıları silme başarısız oldu; terminal isteği "
@@ -287,13 +273,11 @@ bool SingleUserOperations::clearAllUsers() {
 }
 
 std::optional<UserDetail> SingleUserOperations::readDetail(const QString& userId) {
-    ByteVector extraProperty = NewByteVector(4);
-    ByteVector extraData = NewByteVector(6);
+    DeviceWork work = DeviceWork::wholeUserRead();
     std::optional<UserDetail> detail;
-    runWithDeviceWork(session_, extraProperty, prompt_, [&] {
+    runWithDeviceWork(session_, work, prompt_, [&] {
         const UserPtr user = CoUserExt();
-        if (!userCall(Direction::Get, user_data::WholeUser, 0, userId, {}, *user, extraProperty,
-                      extraData)) {
+        if (!userCall(Operation::Read, UserItem::Whole, userId, {}, *user, work)) {
             prompt_.message(QStringLiteral("Get user detail info: Fail"));
             return false;
         }
@@ -322,9 +306,8 @@ std::optional<UserDetail> SingleUserOperations::readDetail(const QString& userId
 
 bool SingleUserOperations::writeDetail(const QString& userId, int privilegeIndex,
                                        const UserDetail& typed) {
-    ByteVector extraProperty = NewByteVector(2);
-    ByteVector extraData = NewByteVector(6);
-    return runWithDeviceWork(session_, extraProperty, prompt_, [&] {
+    DeviceWork work;
+    return runWithDeviceWork(session_, work, prompt_, [&] {
         // Converted before the detail user is touched, so refused text leaves it as it was.
         const int attendanceType = wholeNumber(typed.attTypeId);
         const int passZone = wholeNumber(typed.passZone);
@@ -356,9 +339,8 @@ bool SingleUserOperations::writeDetail(const QString& userId, int privilegeIndex
         user.ValidPeriodOn = typed.validPeriod;
         user.ValidFrom = startOfDay(typed.validFrom);
         user.ValidTo = startOfDay(typed.validTo);
-        return report(
-            session_.connection().SetUserData(user_data::WholeUser, extraProperty, user, extraData),
-            QStringLiteral("Set User Detail Info: Sucess"),
-            QStringLiteral("Set User Detail Info: Fail"));
+        return report(attendanceTerminal(session_)->writeUser(UserItem::Whole, work, user),
+                      QStringLiteral("Set User Detail Info: Sucess"),
+                      QStringLiteral("Set User Detail Info: Fail"));
     });
 }

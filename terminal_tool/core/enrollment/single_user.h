@@ -67,23 +67,22 @@ public:
     static ByteVector fingerprintWriteVector(const ByteVector& buffer, int finger);
 
 private:
-    enum class Direction { Get, Set };
+    enum class Operation { Read, Write, Clear };
     bool clearAllUsers();
-    // One user-data call for a fresh user numbered userId; setUp fills what the call carries.
-    // For an enrollment action (code 7) the action number goes in extraProperty first.
-    bool userCall(Direction direction, int code, int action, const QString& userId,
+    // One request about item of a fresh user numbered userId; setUp fills what it carries.
+    bool userCall(Operation operation, UserItem item, const QString& userId,
                   const std::function<void(IUserExt&, IEnrollExt&)>& setUp, IUserExt& user,
-                  ByteVector& extraProperty, ByteVector& extraData);
+                  DeviceWork& work);
     // A write or delete of the page: the call, then its success or its failure text.
     bool report(bool ok, const QString& success, const QString& failure);
-    bool enrollWrite(int action, bool wrapped, const QString& userId,
+    bool enrollWrite(Operation operation, UserItem item, bool wrapped, const QString& userId,
                      const std::function<void(IEnrollExt&)>& setUp, const QString& success,
                      const QString& failure);
-    std::optional<IEnrollExt> enrollRead(int action, const QString& userId,
-                                         const std::function<void(IEnrollExt&)>& setUp,
+    std::optional<IEnrollExt> enrollRead(UserItem item, const QString& userId,
                                          const QString& failure);
-    std::optional<UserPtr> attributeRead(int code, const QString& userId, const QString& failure);
-    bool attributeWrite(int code, const QString& userId,
+    std::optional<UserPtr> attributeRead(UserItem item, const QString& userId,
+                                         const QString& failure);
+    bool attributeWrite(UserItem item, const QString& userId,
                         const std::function<void(IUserExt&)>& setUp, const QString& success,
                         const QString& failure);
 

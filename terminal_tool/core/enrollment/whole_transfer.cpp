@@ -83,19 +83,12 @@ std::unique_ptr<EnrollRowFiller> WholeTransfer::filler() {
                                              lookUpNames_ ? &pdksNames_.settings() : nullptr);
 }
 
-bool WholeTransfer::listRead(const QString& enrollNumber, ByteVector& extraProperty,
-                             ByteVector& extraData) {
-    extraProperty = TDeviceTools::EnrollNumberToBytes(enrollNumber);
-    return session_.connection().GetDeviceData(device_data::Users, extraProperty, session_.device(),
-                                               extraData);
-}
-
 bool WholeTransfer::readDetails(const std::vector<UserPtr>& users, EnrollRowFiller& rows,
-                                const ByteVector& extraProperty, const QString& failure) {
+                                DeviceWork& work, const QString& failure) {
     bool refused = false;
     std::size_t sent = 0;
-    session_.connection().GetUserDataPipelined(
-        user_data::WholeUser, extraProperty,
+    attendanceTerminal(session_)->readUsersPipelined(
+        work,
         [&](std::size_t, const IUserExt*& user) {
             if (refused || sent == users.size())
                 return NextItem::End;
@@ -120,22 +113,20 @@ bool WholeTransfer::readDetails(const std::vector<UserPtr>& users, EnrollRowFill
 bool WholeTransfer::receiveAll(const QString& backupPath, const QString& settingsPath) {
     if (lookUpNames_)
         pdksNames_.applySettings(settingsPath, prompt_);
-    ByteVector extraProperty = NewByteVector(2);
-    ByteVector extraData = NewByteVector(6);
+    DeviceWork work;
     memo1_.clear();
-    return runWithDeviceWork(session_, extraProperty, prompt_, [&] {
-        if (!listRead(QStringLiteral("0"), extraProperty, extraData)) {
+    return runWithDeviceWork(session_, work, prompt_, [&] {
+        if (!attendanceTerminal(session_)->listUsers(QStringLiteral("0"), state_.wholeSet, &work)) {
             prompt_.message(QStringLiteral("[get all enroll: Fail] HATA!!!!data alınamadı.."));
             return false;
         }
-        state_.wholeSet = TDeviceTools::BytesToUsers(extraData);
         state_.loadedUsers = state_.wholeSet;
         rows_.clearRows();
         const auto rows = filler();
         // Users after a refused detail read would go into the file without their fingerprints;
         // such a set must not take the place of the last good backup. A complete one replaces
         // it only once written and on disk (the enroll file writes through a temporary file).
-        const bool complete = readDetails(state_.loadedUsers, *rows, extraProperty,
+        const bool complete = readDetails(state_.loadedUsers, *rows, work,
                                           QStringLiteral("Get all enroll data fail"));
         const bool saved = complete && CoEnrollFile()->SaveAllEnrolls(backupPath, state_.wholeSet);
         prompt_.message(saved ? QStringLiteral("Tüm data alındı....")
@@ -179,8 +170,8 @@ bool WholeTransfer::writeTickedRows() {
     }
     // The writes go out pipelined. A refused write skips the rest of its row's users, so the
     // second user of a row waits for the answers before it.
-    ByteVector extraProperty = NewByteVector(2);
-    return runWithDeviceWork(session_, extraProperty, prompt_, [&] {
+    DeviceWork work;
+    return runWithDeviceWork(session_, work, prompt_, [&] {
         int written = 0;
         QStringList refused; // each user a refused write names, in the order written
         int refusedRow = -1;
@@ -190,8 +181,8 @@ bool WholeTransfer::writeTickedRows() {
             return i > 0 && writes[i].row == writes[i - 1].row;
         };
         try {
-            session_.connection().SetUserDataPipelined(
-                user_data::WholeUser, extraProperty,
+            attendanceTerminal(session_)->writeUsersPipelined(
+                work,
                 [&](std::size_t inFlight, const IUserExt*& user) {
                     if (next < writes.size() && sameRow(next) && inFlight > 0)
                         return NextItem::Wait;
@@ -240,16 +231,14 @@ bool WholeTransfer::writeTickedRows() {
 }
 
 bool WholeTransfer::listOnly() {
-    ByteVector extraProperty = NewByteVector(2);
-    ByteVector extraData = NewByteVector(6);
-    return runWithDeviceWork(session_, extraProperty, prompt_, [&] {
-        ByteVector allUsers = TDeviceTools::EnrollNumberToBytes(QStringLiteral("0"));
-        if (!session_.connection().GetDeviceData(device_data::Users, allUsers, session_.device(),
-                                                 extraData)) {
+    DeviceWork work;
+    return runWithDeviceWork(session_, work, prompt_, [&] {
+        // The list is no part of the stretch: the idle status goes as the busy one went.
+        std::vector<UserPtr> users;
+        if (!attendanceTerminal(session_)->listUsers(QStringLiteral("0"), users, nullptr)) {
             prompt_.message(QStringLiteral("get all enroll: Fail"));
             return false;
         }
-        const std::vector<UserPtr> users = TDeviceTools::BytesToUsers(extraData);
         rows_.clearRows();
         const auto rows = filler();
         for (const UserPtr& user : users)
@@ -259,17 +248,16 @@ bool WholeTransfer::listOnly() {
 }
 
 bool WholeTransfer::oneUser(const QString& userId) {
-    ByteVector extraProperty = NewByteVector(2);
-    ByteVector extraData = NewByteVector(6);
-    return runWithDeviceWork(session_, extraProperty, prompt_, [&] {
-        if (!listRead(trimmedText(userId), extraProperty, extraData)) {
+    DeviceWork work;
+    return runWithDeviceWork(session_, work, prompt_, [&] {
+        std::vector<UserPtr> users;
+        if (!attendanceTerminal(session_)->listUsers(trimmedText(userId), users, &work)) {
             prompt_.message(QStringLiteral("get user enroll: Fail"));
             return false;
         }
-        const std::vector<UserPtr> users = TDeviceTools::BytesToUsers(extraData);
         rows_.clearRows();
         const auto rows = filler();
-        return readDetails(users, *rows, extraProperty, QStringLiteral("Get enroll data fail"));
+        return readDetails(users, *rows, work, QStringLiteral("Get enroll data fail"));
     });
 }
 

@@ -60,12 +60,10 @@ public:
 
 private:
     std::unique_ptr<EnrollRowFiller> filler();
-    // Lists the users that device-data code 14 gives for enrollNumber; false when refused.
-    bool listRead(const QString& enrollNumber, ByteVector& extraProperty, ByteVector& extraData);
     // Reads each user's details, pipelined, adding its row; false on the first refusal, after
     // which no user changes.
-    bool readDetails(const std::vector<UserPtr>& users, EnrollRowFiller& rows,
-                     const ByteVector& extraProperty, const QString& failure);
+    bool readDetails(const std::vector<UserPtr>& users, EnrollRowFiller& rows, DeviceWork& work,
+                     const QString& failure);
 
     DeviceSession& session_;
     EnrollState& state_;

@@ -1,7 +1,6 @@
 #include "admin_cancel.h"
 
 #include "prompt.h"
-#include "protocol_codes.h"
 #include "terminal_session.h"
 #include "text_escape.h"
 
@@ -18,15 +17,12 @@ void exec(QSqlQuery& query, const QString& statement) {
 }
 
 // Steps 5 and 6: every user of the terminal becomes one ENROLLINFO row.
-void listUsers(DeviceSession& session, QSqlDatabase& dataDb, ByteVector& extraProperty,
-               ByteVector& extraData, Prompt& prompt) {
-    extraProperty = TDeviceTools::EnrollNumberToBytes(QStringLiteral("0"));
-    if (!session.connection().GetDeviceData(device_data::Users, extraProperty, session.device(),
-                                            extraData)) {
+void listUsers(DeviceSession& session, QSqlDatabase& dataDb, DeviceWork& work, Prompt& prompt) {
+    std::vector<UserPtr> users;
+    if (!attendanceTerminal(session)->listUsers(QStringLiteral("0"), users, &work)) {
         prompt.message(QStringLiteral("get all enroll: Fail"));
         return;
     }
-    const std::vector<UserPtr> users = TDeviceTools::BytesToUsers(extraData);
     QSqlQuery insert(dataDb);
     if (!insert.prepare(
             QStringLiteral("insert into ENROLLINFO (No, EnNo, Fp, Priv) values (?, ?, ?, ?)")))
@@ -59,20 +55,19 @@ int cancelAdministrators(DeviceSession& session, QSqlDatabase dataDb, Prompt& pr
     QSqlQuery query(dataDb);
     exec(query, QStringLiteral("delete from ENROLLINFO"));
 
-    ByteVector extraProperty = NewByteVector(2);
-    ByteVector extraData = NewByteVector(6);
-    if (BeginDeviceWork(session, extraProperty, &prompt)) {
+    DeviceWork work;
+    if (BeginDeviceWork(session, work, &prompt)) {
         try {
-            listUsers(session, dataDb, extraProperty, extraData, prompt);
+            listUsers(session, dataDb, work, prompt);
         } catch (...) {
             // Do not leave the terminal marked busy behind a failed listing.
             try {
-                EndDeviceWork(session, extraProperty, nullptr);
+                EndDeviceWork(session, work, nullptr);
             } catch (const DeviceError&) {
             }
             throw;
         }
-        EndDeviceWork(session, extraProperty, &prompt);
+        EndDeviceWork(session, work, &prompt);
     }
 
     exec(query, QStringLiteral("select * from ENROLLINFO where Priv='2' or Priv='8' "));
@@ -92,12 +87,12 @@ int cancelAdministrators(DeviceSession& session, QSqlDatabase dataDb, Prompt& pr
     qsizetype sent = 0;
     qsizetype answered = 0;
     try {
-        session.connection().SetDeviceDataPipelined(
-            device_data::Users, extraProperty,
-            [&](std::size_t, ByteVector& whom) {
+        attendanceTerminal(session)->deleteUsersPipelined(
+            work,
+            [&](std::size_t, QString& whom) {
                 if (sent == administrators.size())
                     return NextItem::End;
-                whom = TDeviceTools::EnrollNumberToBytes(administrators[sent++]);
+                whom = administrators[sent++];
                 return NextItem::Send;
             },
             [&](std::size_t, bool ok) {

@@ -1,7 +1,6 @@
 #include "bell_schedule.h"
 
 #include "prompt.h"
-#include "protocol_codes.h"
 #include "terminal_session.h"
 #include "text_formats.h"
 
@@ -116,19 +115,17 @@ bool encodeBellRows(const BellRows& rows, ByteVector& table, QString* error) {
 }
 
 std::optional<BellList> readBells(DeviceSession& session, Prompt& prompt) {
-    ByteVector extraProperty = NewByteVector(2);
-    ByteVector extraData = NewByteVector(6);
-    if (!BeginDeviceWork(session, extraProperty, &prompt))
+    DeviceWork work;
+    if (!BeginDeviceWork(session, work, &prompt))
         return std::nullopt;
-    extraData = TDeviceTools::ValueToBytes(QString::number(BellTableSelector), value_type::Int32);
     std::optional<BellList> bells;
     QString error;
-    if (session.connection().GetDeviceData(device_data::BellTable, extraProperty, session.device(),
-                                           extraData))
-        bells = decodeBellTable(extraData, &error);
+    ByteVector table;
+    if (attendanceTerminal(session)->readBellTable(work, table))
+        bells = decodeBellTable(table, &error);
     else
         prompt.message(QStringLiteral("Get alarm: Fail"));
-    EndDeviceWork(session, extraProperty, &prompt);
+    EndDeviceWork(session, work, &prompt);
     if (!error.isEmpty())
         prompt.error(error);
     return bells;
@@ -137,23 +134,15 @@ std::optional<BellList> readBells(DeviceSession& session, Prompt& prompt) {
 bool sendBells(DeviceSession& session, const BellRows& rows, Prompt& prompt) {
     bool sent = false;
     QString error;
-    ByteVector extraProperty = NewByteVector(2);
-    ByteVector extraData = NewByteVector(6);
-    if (BeginDeviceWork(session, extraProperty, &prompt)) {
+    DeviceWork work;
+    if (BeginDeviceWork(session, work, &prompt)) {
         // Always start from the table the terminal holds now: it carries bytes 4 to 7.
-        extraData =
-            TDeviceTools::ValueToBytes(QString::number(BellTableSelector), value_type::Int32);
-        if (!session.connection().GetDeviceData(device_data::BellTable, extraProperty,
-                                                session.device(), extraData)) {
+        const TableEdit edit = attendanceTerminal(session)->editBellTable(
+            work, [&](ByteVector& table) { return encodeBellRows(rows, table, &error); });
+        if (edit == TableEdit::ReadRefused)
             prompt.message(QStringLiteral("Get alarm: Fail"));
-        } else {
-            extraProperty =
-                TDeviceTools::ValueToBytes(QString::number(BellTableSelector), value_type::Int32);
-            if (encodeBellRows(rows, extraData, &error))
-                sent = session.connection().SetDeviceData(device_data::BellTable, extraProperty,
-                                                          session.device(), extraData);
-        }
-        EndDeviceWork(session, extraProperty, &prompt);
+        sent = edit == TableEdit::Written;
+        EndDeviceWork(session, work, &prompt);
     }
     prompt.message(sent ? QStringLiteral("Zil saatleri yüklendi")
                         : QStringLiteral("HATA!!!! yüklenemedi...."));

@@ -1,7 +1,6 @@
 #include "clock.h"
 
 #include "prompt.h"
-#include "protocol_codes.h"
 #include "terminal_session.h"
 #include "wire_codec.h"
 
@@ -22,19 +21,14 @@ QString clockText(const ByteVector& clockBytes) {
 }
 
 bool setTerminalClock(DeviceSession& session) {
-    ByteVector extraProperty = NewByteVector(2);
-    const ByteVector extraData = NewByteVector(2);
-    return session.connection().SetDeviceData(device_data::Clock, extraProperty, session.device(),
-                                              extraData);
+    return attendanceTerminal(session)->setClock();
 }
 
 ClockReading readClock(DeviceSession& session) {
-    ByteVector extraProperty = NewByteVector(2);
-    ByteVector extraData = NewByteVector(2);
+    ByteVector clockBytes;
     ClockReading reading;
     try {
-        if (!session.connection().GetDeviceData(device_data::Clock, extraProperty, session.device(),
-                                                extraData)) {
+        if (!attendanceTerminal(session)->readClock(clockBytes)) {
             reading.problem = QStringLiteral("terminal saatini vermedi");
             return reading;
         }
@@ -47,9 +41,9 @@ ClockReading readClock(DeviceSession& session) {
         return reading;
     }
     QDateTime time;
-    if (!wire::clockFromBytes(extraData, time)) {
+    if (!wire::clockFromBytes(clockBytes, time)) {
         reading.problem =
-            QStringLiteral("terminalin saati geçersiz (%1)").arg(clockText(extraData));
+            QStringLiteral("terminalin saati geçersiz (%1)").arg(clockText(clockBytes));
         reading.settable = true;
         return reading;
     }
@@ -65,12 +59,10 @@ bool setDeviceClock(DeviceSession& session, Prompt& prompt) {
 }
 
 bool readDeviceClock(DeviceSession& session, Prompt& prompt) {
-    ByteVector extraProperty = NewByteVector(2);
-    ByteVector extraData = NewByteVector(2);
-    const bool ok = session.connection().GetDeviceData(device_data::Clock, extraProperty,
-                                                       session.device(), extraData);
+    ByteVector clockBytes;
+    const bool ok = attendanceTerminal(session)->readClock(clockBytes);
     // A short answer cannot be shown as a date: report it as the failure it is.
-    const QString text = ok ? clockText(extraData) : QString();
+    const QString text = ok ? clockText(clockBytes) : QString();
     if (text.isEmpty()) {
         prompt.message(QStringLiteral("Get the device time: Fail"));
         return false;

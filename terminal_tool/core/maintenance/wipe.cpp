@@ -1,7 +1,6 @@
 #include "wipe.h"
 
 #include "prompt.h"
-#include "protocol_codes.h"
 #include "terminal_session.h"
 
 bool wipeAllEnrollments(DeviceSession& session, Prompt& prompt) {
@@ -14,16 +13,13 @@ bool wipeAllEnrollments(DeviceSession& session, Prompt& prompt) {
     if (!prompt.confirm(
             QStringLiteral("Seçili Terminaldeki Tüm Parmakizlerini Silmek İstiyor musunuz...?")))
         return false;
-    ByteVector extraProperty = NewByteVector(2);
-    ByteVector extraData = NewByteVector(6);
-    if (!BeginDeviceWork(session, extraProperty, &prompt))
+    DeviceWork work;
+    if (!BeginDeviceWork(session, work, &prompt))
         return false;
     // Enroll number 0 stands for all users.
-    extraData = TDeviceTools::EnrollNumberToBytes(QStringLiteral("0"));
-    const bool wiped = session.connection().SetDeviceData(device_data::Users, extraProperty,
-                                                          session.device(), extraData);
+    const bool wiped = attendanceTerminal(session)->deleteUsers(QStringLiteral("0"), &work);
     prompt.message(wiped ? QStringLiteral("Tüm datalar silindi...")
                          : QStringLiteral("Hata!!!Silinemedi...."));
-    EndDeviceWork(session, extraProperty, &prompt);
+    EndDeviceWork(session, work, &prompt);
     return wiped;
 }

@@ -88,15 +88,15 @@ bool OpenSession(DeviceSession& session, const TerminalRecord& row) {
     return session.open(device, {row.name, row.id, row.ip});
 }
 
-bool BeginDeviceWork(DeviceSession& session, ByteVector& extraProperty, Prompt* prompt) {
-    const bool ok = session.setCommStatus(device_data::CommStatusBusy, extraProperty);
+bool BeginDeviceWork(DeviceSession& session, DeviceWork& work, Prompt* prompt) {
+    const bool ok = attendanceTerminal(session)->markBusy(work);
     if (!ok && prompt)
         prompt->message(QStringLiteral("Setting device communication status to busy: Fail."));
     return ok;
 }
 
-bool EndDeviceWork(DeviceSession& session, ByteVector& extraProperty, Prompt* prompt) {
-    const bool ok = session.setCommStatus(device_data::CommStatusIdle, extraProperty);
+bool EndDeviceWork(DeviceSession& session, DeviceWork& work, Prompt* prompt) {
+    const bool ok = attendanceTerminal(session)->markIdle(work);
     if (!ok && prompt)
         prompt->message(QStringLiteral("Setting device communication status to idle: Fail"));
     return ok;

@@ -3,6 +3,7 @@
 // become the device object here, and the busy/idle status wrap tells the user when a terminal
 // refuses it.
 
+#include "attendance_terminal.h"
 #include "device_session.h"
 
 #include <QString>
@@ -36,9 +37,9 @@ bool OpenSession(DeviceSession& session, const TerminalRecord& row);
 
 // Busy status; on refusal shows "Setting device communication status to busy: Fail." (prompt
 // may be null to stay silent) and returns false: the operation must not go on.
-bool BeginDeviceWork(DeviceSession& session, ByteVector& extraProperty, Prompt* prompt);
+bool BeginDeviceWork(DeviceSession& session, DeviceWork& work, Prompt* prompt);
 // Idle status, whatever the operation's outcome; reports a refusal.
-bool EndDeviceWork(DeviceSession& session, ByteVector& extraProperty, Prompt* prompt);
+bool EndDeviceWork(DeviceSession& session, DeviceWork& work, Prompt* prompt);
 
 // False for enroll number 0 (in any spelling) and an empty one: they address every user of the
 // terminal, so a deletion with them empties it.

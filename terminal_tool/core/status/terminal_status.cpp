@@ -254,7 +254,7 @@ TerminalFacts StatusCheck::check(const TerminalRecord& row, DeviceSession& sessi
             }
         }
         TerminalInfo info;
-        const bool answered = session.connection().GetTerminalInfo(session.device(), info);
+        const bool answered = attendanceTerminal(session)->terminalInfo(info);
         TerminalReport clock;
         clock.computerClock = QDateTime::currentDateTime();
         f.reachable = true;

@@ -38,6 +38,17 @@ QString nameOf(const frame::Frame& f) {
         .arg(q.code);
 }
 
+QString propertyOf(const frame::Frame& f) {
+    ByteVector property;
+    if (f.command == frame::GetDeviceData || f.command == frame::SetDeviceData)
+        property = wire::decodeDeviceRequest(f.payload).extraProperty;
+    else if (f.command != frame::Login)
+        property = wire::decodeUserRequest(f.payload).extraProperty;
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(property.data()),
+                                          static_cast<int>(property.size()))
+                                   .toHex());
+}
+
 } // namespace
 
 FrameTap::FrameTap(int upstreamPort) : upstreamPort_(upstreamPort) {
@@ -63,14 +74,26 @@ QStringList FrameTap::requests() const {
     return requests_;
 }
 
+QStringList FrameTap::requestsWithProperty() const {
+    QMutexLocker lock(&mutex_);
+    QStringList named;
+    for (qsizetype i = 0; i < requests_.size(); ++i)
+        named << requests_[i] + QLatin1Char(' ') + properties_[i];
+    return named;
+}
+
 void FrameTap::clear() {
     QMutexLocker lock(&mutex_);
     requests_.clear();
+    properties_.clear();
 }
 
-void FrameTap::note(const QString& request) {
+void FrameTap::note(const frame::Frame& request) {
+    const QString name = nameOf(request);
+    const QString property = propertyOf(request);
     QMutexLocker lock(&mutex_);
-    requests_.append(request);
+    requests_.append(name);
+    properties_.append(property);
 }
 
 void FrameTap::run() {
@@ -115,7 +138,7 @@ void FrameTap::relay(int client) {
             std::size_t used = 0;
             while (frame::decode(pending.data(), pending.size(), f, used) ==
                    frame::Parse::Complete) {
-                note(nameOf(f));
+                note(f);
                 pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used));
             }
         }

@@ -3,6 +3,8 @@
 // on ("busy", "idle", "get 2", "set 14", ...), so a test can check what was sent and in which
 // order. It serves one link at a time, which is all a device session opens.
 
+#include "frame.h"
+
 #include <QMutex>
 #include <QStringList>
 #include <atomic>
@@ -17,12 +19,14 @@ public:
 
     int port() const { return port_; }
     QStringList requests() const;
+    // The same names, each followed by the extraProperty it went with in hex ("idle 0000").
+    QStringList requestsWithProperty() const;
     void clear();
 
 private:
     void run();
     void relay(int client);
-    void note(const QString& request);
+    void note(const frame::Frame& request);
 
     int upstreamPort_;
     int listenFd_ = -1;
@@ -30,5 +34,6 @@ private:
     std::atomic<bool> stop_{false};
     mutable QMutex mutex_;
     QStringList requests_;
+    QStringList properties_;
     std::thread thread_;
 };

@@ -505,6 +505,57 @@ private Q_SLOTS:
         QCOMPARE(t.state().value(QStringLiteral("comm_status")).toInt(), 0);
     }
 
+    // What each request went with: the terminals of this family take the idle status with the
+    // property of the stretch's last request (after a bell table was read for a write: the
+    // table's selector, even when nothing was written).
+    void requestProperties_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("requests");
+        const QString all = QStringLiteral("30"); // enroll number "0"
+        QTest::newRow("bells read")
+            << "read bells" << QStringList{"busy 0000", "get 2 0000", "idle 0000"};
+        QTest::newRow("bells sent")
+            << "send bells"
+            << QStringList{"busy 0000", "get 2 0000", "set 2 41000000", "idle 41000000"};
+        QTest::newRow("bells not sent")
+            << "send no bells" << QStringList{"busy 0000", "get 2 0000", "idle 41000000"};
+        QTest::newRow("wipe") << "wipe" << QStringList{"busy 0000", "set 14 0000", "idle 0000"};
+        QTest::newRow("administrators")
+            << "cancel administrators"
+            << QStringList{"busy 0000", "get 14 " + all, "idle " + all, "set 14 " + all};
+        QTest::newRow("clock") << "clock" << QStringList{"get 10 0000", "set 10 0000"};
+    }
+    void requestProperties() {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, requests);
+        QTemporaryDir folder;
+        QString error;
+        QVERIFY2(TerminalRegistry::createStore(folder.path() + QLatin1Char('/'), &error),
+                 qPrintable(error));
+        TerminalRegistry store(folder.filePath(QStringLiteral("Data.db")));
+        Terminal t;
+        QVERIFY(t.start(stateWith({user("1", 2), user("2", 1)})));
+        ScriptedPrompt prompt;
+        prompt.answerConfirm(true);
+        BellRows rows;
+        rows.fill(BellRow{QStringLiteral("08:30"), 0, QStringLiteral("5")});
+        if (operation == QLatin1String("read bells"))
+            QVERIFY(readBells(t.session, prompt));
+        else if (operation == QLatin1String("send bells"))
+            QVERIFY(::sendBells(t.session, rows, prompt));
+        else if (operation == QLatin1String("send no bells"))
+            QVERIFY(!::sendBells(t.session, BellRows{}, prompt));
+        else if (operation == QLatin1String("wipe"))
+            QVERIFY(wipeAllEnrollments(t.session, prompt));
+        else if (operation == QLatin1String("cancel administrators"))
+            QCOMPARE(cancelAdministrators(t.session, store.database(), prompt), 1);
+        else {
+            QVERIFY(readDeviceClock(t.session, prompt));
+            QVERIFY(setDeviceClock(t.session, prompt));
+        }
+        QCOMPARE(t.tap->requestsWithProperty(), requests);
+    }
+
     void bellsRefused_data() {
         QTest::addColumn<QString>("refused");
         QTest::addColumn<QStringList>("messages");

@@ -138,10 +138,10 @@ private Q_SLOTS:
         DeviceSession session;
         QVERIFY(OpenSession(session, row("ethernet", emulator_)));
         ScriptedPrompt prompt;
-        ByteVector prop = NewByteVector(2);
-        QVERIFY(BeginDeviceWork(session, prop, &prompt));
+        DeviceWork work;
+        QVERIFY(BeginDeviceWork(session, work, &prompt));
         QCOMPARE(emulator_.state()["comm_status"].toInt(), 1);
-        QVERIFY(EndDeviceWork(session, prop, &prompt));
+        QVERIFY(EndDeviceWork(session, work, &prompt));
         QCOMPARE(emulator_.state()["comm_status"].toInt(), 0);
         QVERIFY(prompt.texts().isEmpty());
     }
@@ -155,10 +155,10 @@ private Q_SLOTS:
         DeviceSession session;
         QVERIFY(OpenSession(session, row("ethernet", refusing)));
         ScriptedPrompt prompt;
-        ByteVector prop = NewByteVector(2);
-        QVERIFY(!BeginDeviceWork(session, prop, &prompt));
-        QVERIFY(!EndDeviceWork(session, prop, &prompt));
-        QVERIFY(!BeginDeviceWork(session, prop, nullptr));
+        DeviceWork work;
+        QVERIFY(!BeginDeviceWork(session, work, &prompt));
+        QVERIFY(!EndDeviceWork(session, work, &prompt));
+        QVERIFY(!BeginDeviceWork(session, work, nullptr));
         QCOMPARE(prompt.texts(ScriptedPrompt::Kind::Message),
                  (QStringList{"Setting device communication status to busy: Fail.",
                               "Setting device communication status to idle: Fail"}));
