@@ -2,11 +2,13 @@
 // Emulated terminals holding users, and a session connected to one, for the enrollment tests.
 
 #include "emulator_process.h"
+#include "frame_tap.h"
 #include "terminal_session.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
+#include <memory>
 
 namespace enroll_test {
 
@@ -110,6 +112,22 @@ inline bool startAndConnect(EmulatorProcess& emulator, DeviceSession& session,
         return false;
     }
     return OpenSession(session, emulatorRow(emulator));
+}
+
+// As startAndConnect, through a tap that names what the session sends after its log-in.
+inline bool startTapped(EmulatorProcess& emulator, std::unique_ptr<FrameTap>& tap,
+                        DeviceSession& session, const QJsonObject& state) {
+    if (!emulator.start(state)) {
+        qWarning("%s", qPrintable(emulator.errorText()));
+        return false;
+    }
+    tap = std::make_unique<FrameTap>(emulator.port());
+    TerminalRecord row = emulatorRow(emulator);
+    row.netPort = QString::number(tap->port());
+    if (!OpenSession(session, row))
+        return false;
+    tap->clear();
+    return true;
 }
 
 } // namespace enroll_test

@@ -34,6 +34,80 @@ Q_DECLARE_METATYPE(Op)
 class TestSingleUser : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // What each request goes with: a credential's action travels in the property, and the idle
+    // status repeats the property of the stretch's last request.
+    void requestProperties_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("requests");
+        QTest::newRow("read finger")
+            << "read fp" << QStringList{"busy 0000", "user 7 00000000", "idle 00000000"};
+        QTest::newRow("write finger")
+            << "write fp" << QStringList{"busy 0000", "user 7 01000000", "idle 01000000"};
+        QTest::newRow("clear finger")
+            << "clear fp" << QStringList{"busy 0000", "user 7 02000000", "idle 02000000"};
+        QTest::newRow("read password") << "read password" << QStringList{"user 7 03000000"};
+        QTest::newRow("write password") << "write password" << QStringList{"user 7 04000000"};
+        QTest::newRow("clear password") << "clear password" << QStringList{"user 7 05000000"};
+        QTest::newRow("read card") << "read card" << QStringList{"user 7 06000000"};
+        QTest::newRow("write card") << "write card" << QStringList{"user 7 07000000"};
+        QTest::newRow("clear card") << "clear card" << QStringList{"user 7 08000000"};
+        QTest::newRow("read name") << "read name" << QStringList{"user 0 0000"};
+        QTest::newRow("write extra information") << "write extinfo" << QStringList{"user 2 0000"};
+        QTest::newRow("privilege") << "privilege" << QStringList{"user 5 0000"};
+        QTest::newRow("delete one user") << "delete 5" << QStringList{"set 14 "};
+        QTest::newRow("delete every user") << "delete 0" << QStringList{"get 14 30", "set 14 "};
+        QTest::newRow("read detail")
+            << "read detail" << QStringList{"busy 00000000", "user 1 00000000", "idle 00000000"};
+        QTest::newRow("write detail")
+            << "write detail" << QStringList{"busy 0000", "user 1 0000", "idle 0000"};
+    }
+    void requestProperties() {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, requests);
+        EmulatorProcess emulator;
+        std::unique_ptr<FrameTap> tap;
+        DeviceSession session;
+        QVERIFY(startTapped(emulator, tap, session, stateWith(kUsers)));
+        EnrollState state;
+        ScriptedPrompt prompt;
+        prompt.answerConfirm(true);
+        SingleUserOperations ops(session, state, prompt);
+        const QString user = QStringLiteral("5");
+        if (operation == "read fp")
+            ops.readFingerprint(user, 0);
+        else if (operation == "write fp")
+            ops.writeFingerprint(user, 0);
+        else if (operation == "clear fp")
+            ops.clearFingerprint(user, 0);
+        else if (operation == "read password")
+            ops.readPassword(user);
+        else if (operation == "write password")
+            ops.writePassword(user, "1");
+        else if (operation == "clear password")
+            ops.clearPassword(user);
+        else if (operation == "read card")
+            ops.readCard(user);
+        else if (operation == "write card")
+            ops.writeCard(user, "1");
+        else if (operation == "clear card")
+            ops.clearCard(user);
+        else if (operation == "read name")
+            ops.readUserName(user);
+        else if (operation == "write extinfo")
+            ops.writeExtInfo(user, "x");
+        else if (operation == "privilege")
+            ops.setPrivilege(user, 0);
+        else if (operation == "delete 5")
+            ops.clearUser(user);
+        else if (operation == "delete 0")
+            ops.clearUser("0");
+        else if (operation == "read detail")
+            ops.readDetail(user);
+        else
+            ops.writeDetail(user, 0, UserDetail());
+        QCOMPARE(tap->requestsWithProperty(), requests);
+    }
+
     void writes_data() {
         QTest::addColumn<Op>("op");
         QTest::addColumn<QString>("userId");

@@ -59,6 +59,47 @@ UserPtr fileUser(const QString& number, const QString& name) {
 class TestWholeTransfer : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // What each request goes with: a list leaves its number in the property the details and the
+    // idle status go with, unless it lists every user for the rows only.
+    void requestProperties_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("requests");
+        QTest::newRow("receive all")
+            << "receive" << QStringList{"busy 0000", "get 14 30", "user 1 30",
+                                        "user 1 30", "user 1 30", "idle 30"};
+        QTest::newRow("list all") << "list" << QStringList{"busy 0000", "get 14 30", "idle 0000"};
+        QTest::newRow("one user") << "one"
+                                  << QStringList{"busy 0000", "get 14 35", "user 1 35", "idle 35"};
+        QTest::newRow("send") << "send"
+                              << QStringList{"busy 0000", "user 1 0000", "user 1 0000",
+                                             "idle 0000"};
+    }
+    void requestProperties() {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, requests);
+        QTemporaryDir dir;
+        const QString backup = dir.filePath("allenroll.fpt");
+        QVERIFY(CoEnrollFile()->SaveAllEnrolls(backup,
+                                               {fileUser("9", "Dokuz"), fileUser("4", "Dört")}));
+        EmulatorProcess emulator;
+        std::unique_ptr<FrameTap> tap;
+        DeviceSession session;
+        QVERIFY(startTapped(emulator, tap, session, stateWith(kThree)));
+        Page page;
+        WholeTransfer transfer = page.transfer(session);
+        if (operation == "receive") {
+            QVERIFY(transfer.receiveAll(dir.filePath("received.fpt"), QString()));
+        } else if (operation == "list") {
+            QVERIFY(transfer.listOnly());
+        } else if (operation == "one") {
+            QVERIFY(transfer.oneUser("5"));
+        } else {
+            QVERIFY(transfer.loadBackup(backup));
+            QVERIFY(transfer.writeTickedRows());
+        }
+        QCOMPARE(tap->requestsWithProperty(), requests);
+    }
+
     void receiveAll() {
         EmulatorProcess emulator;
         DeviceSession session;
