@@ -3,10 +3,12 @@
 #include "collection_fixture.h"
 #include "download.h"
 #include "file_size_limit.h"
+#include "frame_tap.h"
 #include "scripted_prompt.h"
 #include "test_files.h"
 
 #include <QTest>
+#include <memory>
 
 using namespace fixture;
 
@@ -23,6 +25,7 @@ QJsonArray sampleRecords() {
 // One emulated terminal, a store listing it, and what "Verileri Aktar" shows.
 struct Site {
     EmulatorProcess emulator;
+    std::unique_ptr<FrameTap> tap;
     Store store;
     DeviceSession session;
     ScriptedPrompt prompt;
@@ -37,6 +40,18 @@ struct Site {
             return false;
         }
         return OpenSession(session, store.ethernet("A", "127.0.0.1", emulator.port()));
+    }
+    // The same through a tap that names what the session sends after its log-in.
+    bool startTapped(const QJsonObject& state) {
+        if (!emulator.start(state)) {
+            qWarning("%s", qPrintable(emulator.errorText()));
+            return false;
+        }
+        tap = std::make_unique<FrameTap>(emulator.port());
+        if (!OpenSession(session, store.ethernet("A", "127.0.0.1", tap->port())))
+            return false;
+        tap->clear();
+        return true;
     }
     int run(AttendanceDownload& download) { return download.run(prompt, memo4, progress); }
     int run(const Options& chosen) {
@@ -56,6 +71,38 @@ Options clearing() {
 class TestDownload : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // What each request goes with: a read leaves its selector in the property of the status
+    // requests that follow it, the clear included.
+    void requestProperties_data() {
+        QTest::addColumn<bool>("newOnly");
+        QTest::addColumn<bool>("clear");
+        QTest::addColumn<QStringList>("requests");
+        const QStringList turn{"busy 0000", "get 20 ", "get 10 0000"};
+        QTest::newRow("by dates") << false << false
+                                  << turn + QStringList{"get 13 0000", "idle 0000"};
+        QTest::newRow("by dates, cleared")
+            << false << true
+            << turn + QStringList{"get 13 0000", "busy 0000", "get 13 0200", "set 13 0200",
+                                  "idle 0200"};
+        QTest::newRow("new only") << true << false
+                                  << turn + QStringList{"get 13 0200", "idle 0200"};
+        QTest::newRow("new only, cleared")
+            << true << true
+            << turn + QStringList{"get 13 0200", "busy 0200", "set 13 0200", "idle 0200"};
+    }
+    void requestProperties() {
+        QFETCH(bool, newOnly);
+        QFETCH(bool, clear);
+        QFETCH(QStringList, requests);
+        Site site;
+        QVERIFY(site.startTapped(stateWith(sampleRecords())));
+        Options chosen;
+        chosen.yeniKayit = newOnly;
+        chosen.veriSil = clear;
+        site.run(chosen);
+        QCOMPARE(site.tap->requestsWithProperty(), requests);
+    }
+
     void linesInBothFormats_data() {
         QTest::addColumn<bool>("dorvak");
         QTest::addColumn<QStringList>("lines");
