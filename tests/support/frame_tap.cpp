@@ -69,23 +69,15 @@ FrameTap::~FrameTap() {
     ::close(listenFd_);
 }
 
-QStringList FrameTap::requests() const {
+QStringList FrameTap::requests(bool withProperty) const {
     QMutexLocker lock(&mutex_);
-    return requests_;
-}
-
-QStringList FrameTap::requestsWithProperty() const {
-    QMutexLocker lock(&mutex_);
-    QStringList named;
-    for (qsizetype i = 0; i < requests_.size(); ++i)
-        named << requests_[i] + QLatin1Char(' ') + properties_[i];
-    return named;
+    return withProperty ? withProperty_ : requests_;
 }
 
 void FrameTap::clear() {
     QMutexLocker lock(&mutex_);
     requests_.clear();
-    properties_.clear();
+    withProperty_.clear();
 }
 
 void FrameTap::note(const frame::Frame& request) {
@@ -93,7 +85,7 @@ void FrameTap::note(const frame::Frame& request) {
     const QString property = propertyOf(request);
     QMutexLocker lock(&mutex_);
     requests_.append(name);
-    properties_.append(property);
+    withProperty_.append(name + QLatin1Char(' ') + property);
 }
 
 void FrameTap::run() {

@@ -18,9 +18,9 @@ public:
     FrameTap& operator=(const FrameTap&) = delete;
 
     int port() const { return port_; }
-    QStringList requests() const;
-    // The same names, each followed by the extraProperty it went with in hex ("idle 0000").
-    QStringList requestsWithProperty() const;
+    // With withProperty, each name is followed by the extraProperty it went with in hex
+    // ("idle 0000").
+    QStringList requests(bool withProperty = false) const;
     void clear();
 
 private:
@@ -34,6 +34,6 @@ private:
     std::atomic<bool> stop_{false};
     mutable QMutex mutex_;
     QStringList requests_;
-    QStringList properties_;
+    QStringList withProperty_;
     std::thread thread_;
 };

@@ -100,7 +100,7 @@ private Q_SLOTS:
         chosen.yeniKayit = newOnly;
         chosen.veriSil = clear;
         site.run(chosen);
-        QCOMPARE(site.tap->requestsWithProperty(), requests);
+        QCOMPARE(site.tap->requests(true), requests);
     }
 
     void linesInBothFormats_data() {

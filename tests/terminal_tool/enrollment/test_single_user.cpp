@@ -27,9 +27,13 @@ enum class Op {
     ClearUser
 };
 
+using Ops = SingleUserOperations;
+using UserCall = std::function<void(Ops&)>;
+
 } // namespace
 
 Q_DECLARE_METATYPE(Op)
+Q_DECLARE_METATYPE(UserCall)
 
 class TestSingleUser : public QObject {
     Q_OBJECT
@@ -37,32 +41,36 @@ private Q_SLOTS:
     // What each request goes with: a credential's action travels in the property, and the idle
     // status repeats the property of the stretch's last request.
     void requestProperties_data() {
-        QTest::addColumn<QString>("operation");
+        QTest::addColumn<UserCall>("call");
         QTest::addColumn<QStringList>("requests");
-        QTest::newRow("read finger")
-            << "read fp" << QStringList{"busy 0000", "user 7 00000000", "idle 00000000"};
-        QTest::newRow("write finger")
-            << "write fp" << QStringList{"busy 0000", "user 7 01000000", "idle 01000000"};
-        QTest::newRow("clear finger")
-            << "clear fp" << QStringList{"busy 0000", "user 7 02000000", "idle 02000000"};
-        QTest::newRow("read password") << "read password" << QStringList{"user 7 03000000"};
-        QTest::newRow("write password") << "write password" << QStringList{"user 7 04000000"};
-        QTest::newRow("clear password") << "clear password" << QStringList{"user 7 05000000"};
-        QTest::newRow("read card") << "read card" << QStringList{"user 7 06000000"};
-        QTest::newRow("write card") << "write card" << QStringList{"user 7 07000000"};
-        QTest::newRow("clear card") << "clear card" << QStringList{"user 7 08000000"};
-        QTest::newRow("read name") << "read name" << QStringList{"user 0 0000"};
-        QTest::newRow("write extra information") << "write extinfo" << QStringList{"user 2 0000"};
-        QTest::newRow("privilege") << "privilege" << QStringList{"user 5 0000"};
-        QTest::newRow("delete one user") << "delete 5" << QStringList{"set 14 "};
-        QTest::newRow("delete every user") << "delete 0" << QStringList{"get 14 30", "set 14 "};
-        QTest::newRow("read detail")
-            << "read detail" << QStringList{"busy 00000000", "user 1 00000000", "idle 00000000"};
-        QTest::newRow("write detail")
-            << "write detail" << QStringList{"busy 0000", "user 1 0000", "idle 0000"};
+        const QString u = QStringLiteral("5");
+        const auto row = [](const char* name, const UserCall& call, const QStringList& requests) {
+            QTest::newRow(name) << call << requests;
+        };
+        row("read finger", [u](Ops& o) { o.readFingerprint(u, 0); },
+            {"busy 0000", "user 7 00000000", "idle 00000000"});
+        row("write finger", [u](Ops& o) { o.writeFingerprint(u, 0); },
+            {"busy 0000", "user 7 01000000", "idle 01000000"});
+        row("clear finger", [u](Ops& o) { o.clearFingerprint(u, 0); },
+            {"busy 0000", "user 7 02000000", "idle 02000000"});
+        row("read password", [u](Ops& o) { o.readPassword(u); }, {"user 7 03000000"});
+        row("write password", [u](Ops& o) { o.writePassword(u, "1"); }, {"user 7 04000000"});
+        row("clear password", [u](Ops& o) { o.clearPassword(u); }, {"user 7 05000000"});
+        row("read card", [u](Ops& o) { o.readCard(u); }, {"user 7 06000000"});
+        row("write card", [u](Ops& o) { o.writeCard(u, "1"); }, {"user 7 07000000"});
+        row("clear card", [u](Ops& o) { o.clearCard(u); }, {"user 7 08000000"});
+        row("read name", [u](Ops& o) { o.readUserName(u); }, {"user 0 0000"});
+        row("write extra information", [u](Ops& o) { o.writeExtInfo(u, "x"); }, {"user 2 0000"});
+        row("privilege", [u](Ops& o) { o.setPrivilege(u, 0); }, {"user 5 0000"});
+        row("delete one user", [u](Ops& o) { o.clearUser(u); }, {"set 14 "});
+        row("delete every user", [](Ops& o) { o.clearUser("0"); }, {"get 14 30", "set 14 "});
+        row("read detail", [u](Ops& o) { o.readDetail(u); },
+            {"busy 00000000", "user 1 00000000", "idle 00000000"});
+        row("write detail", [u](Ops& o) { o.writeDetail(u, 0, UserDetail()); },
+            {"busy 0000", "user 1 0000", "idle 0000"});
     }
     void requestProperties() {
-        QFETCH(QString, operation);
+        QFETCH(UserCall, call);
         QFETCH(QStringList, requests);
         EmulatorProcess emulator;
         std::unique_ptr<FrameTap> tap;
@@ -72,40 +80,8 @@ private Q_SLOTS:
         ScriptedPrompt prompt;
         prompt.answerConfirm(true);
         SingleUserOperations ops(session, state, prompt);
-        const QString user = QStringLiteral("5");
-        if (operation == "read fp")
-            ops.readFingerprint(user, 0);
-        else if (operation == "write fp")
-            ops.writeFingerprint(user, 0);
-        else if (operation == "clear fp")
-            ops.clearFingerprint(user, 0);
-        else if (operation == "read password")
-            ops.readPassword(user);
-        else if (operation == "write password")
-            ops.writePassword(user, "1");
-        else if (operation == "clear password")
-            ops.clearPassword(user);
-        else if (operation == "read card")
-            ops.readCard(user);
-        else if (operation == "write card")
-            ops.writeCard(user, "1");
-        else if (operation == "clear card")
-            ops.clearCard(user);
-        else if (operation == "read name")
-            ops.readUserName(user);
-        else if (operation == "write extinfo")
-            ops.writeExtInfo(user, "x");
-        else if (operation == "privilege")
-            ops.setPrivilege(user, 0);
-        else if (operation == "delete 5")
-            ops.clearUser(user);
-        else if (operation == "delete 0")
-            ops.clearUser("0");
-        else if (operation == "read detail")
-            ops.readDetail(user);
-        else
-            ops.writeDetail(user, 0, UserDetail());
-        QCOMPARE(tap->requestsWithProperty(), requests);
+        call(ops);
+        QCOMPARE(tap->requests(true), requests);
     }
 
     void writes_data() {

@@ -97,7 +97,7 @@ private Q_SLOTS:
             QVERIFY(transfer.loadBackup(backup));
             QVERIFY(transfer.writeTickedRows());
         }
-        QCOMPARE(tap->requestsWithProperty(), requests);
+        QCOMPARE(tap->requests(true), requests);
     }
 
     void receiveAll() {

@@ -103,6 +103,16 @@ QJsonObject stateWith(const QJsonArray& users, const ByteVector& bells = sampleB
     return state;
 }
 
+// A terminal list of its own in folder, where the administrator cancel keeps its rows.
+std::unique_ptr<TerminalRegistry> storeIn(const QTemporaryDir& folder) {
+    QString error;
+    if (!TerminalRegistry::createStore(folder.path() + QLatin1Char('/'), &error)) {
+        qWarning("%s", qPrintable(error));
+        return nullptr;
+    }
+    return std::make_unique<TerminalRegistry>(folder.filePath(QStringLiteral("Data.db")));
+}
+
 } // namespace
 
 class TestMaintenanceDevice : public QObject {
@@ -528,13 +538,11 @@ private Q_SLOTS:
     void requestProperties() {
         QFETCH(QString, operation);
         QFETCH(QStringList, requests);
-        QTemporaryDir folder;
-        QString error;
-        QVERIFY2(TerminalRegistry::createStore(folder.path() + QLatin1Char('/'), &error),
-                 qPrintable(error));
-        TerminalRegistry store(folder.filePath(QStringLiteral("Data.db")));
         Terminal t;
         QVERIFY(t.start(stateWith({user("1", 2), user("2", 1)})));
+        QTemporaryDir folder;
+        const std::unique_ptr<TerminalRegistry> store = storeIn(folder);
+        QVERIFY(store);
         ScriptedPrompt prompt;
         prompt.answerConfirm(true);
         BellRows rows;
@@ -548,12 +556,12 @@ private Q_SLOTS:
         else if (operation == QLatin1String("wipe"))
             QVERIFY(wipeAllEnrollments(t.session, prompt));
         else if (operation == QLatin1String("cancel administrators"))
-            QCOMPARE(cancelAdministrators(t.session, store.database(), prompt), 1);
+            QCOMPARE(cancelAdministrators(t.session, store->database(), prompt), 1);
         else {
             QVERIFY(readDeviceClock(t.session, prompt));
             QVERIFY(setDeviceClock(t.session, prompt));
         }
-        QCOMPARE(t.tap->requestsWithProperty(), requests);
+        QCOMPARE(t.tap->requests(true), requests);
     }
 
     void bellsRefused_data() {
