@@ -1,6 +1,11 @@
 #pragma once
-// The one short list of ways a terminal call can fail with an error status
-// (a false result is the terminal's normal refusal and is not an error).
+// How a terminal call fails, in both terminal families. A false result is the terminal's normal
+// refusal, not an error (the control family also gives the terminal's code through
+// ReadLastError). A fault of the link (it could not be opened, broke, timed out or carried an
+// answer that is not one) is a DeviceError of one of the kinds below: the SDK client throws it
+// from the call, as its callers expect; the control client, whose callers read codes, answers
+// false with a link code instead. Both tell why an opening gave no link through openFailure()
+// (open_failure.h).
 
 #include <QString>
 #include <cstring>

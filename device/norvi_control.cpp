@@ -12,6 +12,9 @@ struct TNorviControl::Impl {
     int timeoutMs = 5000;
     int window = 0;
     qint32 lastError = ErrNone;
+    // What broke the link when lastError is ErrLinkLost.
+    std::optional<DeviceError> linkFault;
+    OpenFailure openFailure;
     bool writeMode = false;
     // A switch back to normal operation not sent yet: callers switch back after every person
     // and into write mode again before the next, so the pair is dropped instead of costing two
@@ -56,8 +59,9 @@ struct TNorviControl::Impl {
             lastError = codeOf(answer);
             if (lastError == ErrNone && answerPayload)
                 *answerPayload = std::move(answer.payload);
-        } catch (const DeviceError&) {
+        } catch (const DeviceError& e) {
             lastError = ErrLinkLost;
+            linkFault = e;
             dropLink();
             return false;
         }
@@ -154,19 +158,29 @@ bool TNorviControl::OpenTcpLink(qint32 machineNumber, QString& ipAddress, qint32
                                 qint32 password) {
     CloseLink();
     std::unique_ptr<Transport> transport;
+    std::optional<DeviceError> error;
     if (port >= 1 && port <= 65535) {
         try {
             transport = openTcpTransport(ipAddress, port, impl_->timeoutMs);
-        } catch (const DeviceError&) {
+        } catch (const DeviceError& e) {
             // Reported below as a connection that could not be made.
+            error = e;
         }
+    } else {
+        error = DeviceError(DeviceError::Kind::BadDefinition,
+                            QStringLiteral("port %1 out of range").arg(port),
+                            QStringLiteral("port %1 1 ile 65535 arasında değil").arg(port));
     }
-    return OpenLink(machineNumber, std::move(transport), password);
+    const bool linked = OpenLink(machineNumber, std::move(transport), password);
+    if (error)
+        impl_->openFailure.error = error;
+    return linked;
 }
 
 bool TNorviControl::OpenLink(qint32 machineNumber, std::unique_ptr<Transport> transport,
                              qint32 password) {
     CloseLink();
+    impl_->openFailure = {};
     if (!transport) {
         impl_->lastError = ErrConnectFailed;
         return false;
@@ -176,6 +190,15 @@ bool TNorviControl::OpenLink(qint32 machineNumber, std::unique_ptr<Transport> tr
         impl_->link->setWindow(static_cast<std::size_t>(impl_->window));
     impl_->machine = machineNumber;
     if (!impl_->call(CmdLink, machineNumber, encodeInt(password))) {
+        // A link that broke or an answer not understood is the link's fault; any other code
+        // is the terminal refusing the machine number or password.
+        if (impl_->lastError == ErrLinkLost)
+            impl_->openFailure.error = impl_->linkFault;
+        else if (impl_->lastError == ErrProtocol)
+            impl_->openFailure.error = DeviceError(DeviceError::Kind::Protocol,
+                                                   QStringLiteral("log-in answer not understood"));
+        else
+            impl_->openFailure.loginRefused = true;
         impl_->dropLink();
         return false;
     }
@@ -239,6 +262,10 @@ void TNorviControl::RemoveEnrollments(
     qint32 machineNumber, const std::function<NextItem(std::size_t, RemoveRequest&)>& next,
     const std::function<void(std::size_t, bool)>& answered) {
     impl_->pipeline(CmdRemove, machineNumber, Impl::requests(next, encodeRemove), answered);
+}
+
+const OpenFailure& TNorviControl::openFailure() const {
+    return impl_->openFailure;
 }
 
 bool TNorviControl::ReadLastError(qint32& errorCode) {

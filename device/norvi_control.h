@@ -5,6 +5,7 @@
 // used from any one thread at a time.
 
 #include "control_codec.h"
+#include "open_failure.h"
 #include "pipelined.h"
 #include "terminal_info.h"
 #include "transport.h"
@@ -70,6 +71,9 @@ public:
 
     // The code of the last failure (ControlError), 0 when the last call succeeded.
     bool ReadLastError(qint32& errorCode);
+    // Why the last OpenTcpLink or OpenLink gave no link, as the SDK client tells it: the fault
+    // of the transport, or loginRefused when the terminal refused the machine number or password.
+    const OpenFailure& openFailure() const;
 
     // Switches the terminal back to normal operation if it was left in write mode, then closes.
     void CloseLink();

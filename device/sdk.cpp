@@ -7,7 +7,7 @@ struct TDeviceConnection::Impl {
     std::unique_ptr<FramedLink> link;
     std::uint32_t device = 0;
     std::function<void(qint64, qint64)> progress;
-    TDeviceConnection::OpenFailure openFailure;
+    OpenFailure openFailure;
 
     // Sends one command and gathers its whole answer: true with the answer, false when the
     // terminal refused. A broken link, time-out or malformed answer closes the link and throws.
@@ -124,7 +124,7 @@ bool TDeviceConnection::IsOpen() const {
     return impl_->link && impl_->link->isOpen();
 }
 
-const TDeviceConnection::OpenFailure& TDeviceConnection::openFailure() const {
+const OpenFailure& TDeviceConnection::openFailure() const {
     return impl_->openFailure;
 }
 

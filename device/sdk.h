@@ -5,6 +5,7 @@
 
 #include "byte_vector.h"
 #include "device_error.h"
+#include "open_failure.h"
 #include "pipelined.h"
 #include "protocol_codes.h"
 #include "sdk_objects.h"
@@ -39,10 +40,6 @@ public:
     bool IsOpen() const;
     // Why the last OpenConnection gave no link: the error of the transport, or none with
     // loginRefused when the terminal refused the password.
-    struct OpenFailure {
-        std::optional<DeviceError> error;
-        bool loginRefused = false;
-    };
     const OpenFailure& openFailure() const;
 
     // false = the terminal refused; a broken link, time-out or malformed answer throws DeviceError.

@@ -184,8 +184,9 @@ public:
         : terminal_(terminal), request_(request), devices_(devices), machine_(machine) {}
     virtual ~CredentialTerminal() = default;
 
-    // Links to the terminal; false when it could not be reached.
+    // Links to the terminal; false when it could not be reached, openFailure() then says why.
     virtual bool connect() = 0;
+    virtual const OpenFailure& openFailure() const = 0;
     // Around a terminal's people: write mode asked for (false: refused) and given back.
     virtual bool beginWriting() { return true; }
     virtual void endWriting() {}
@@ -254,6 +255,7 @@ public:
         QString ip = terminal_.source;
         return control.OpenTcpLink(machine_, ip, port, password);
     }
+    const OpenFailure& openFailure() const override { return devices_.control.openFailure(); }
     bool beginWriting() override {
         writeMode_ = devices_.control.SetDeviceEnabled(machine_, control::EnterWriteMode);
         return writeMode_;
@@ -383,6 +385,9 @@ public:
             return connection->OpenConnection(*device);
         std::unique_ptr<Transport> link = openLink();
         return link && connection->OpenConnection(*device, std::move(link));
+    }
+    const OpenFailure& openFailure() const override {
+        return devices_.sdkConnection->openFailure();
     }
 
     PersonOutcome write(const CredentialPerson& person, const QString& credential) override {
@@ -920,10 +925,13 @@ void CheckTerminalConnection(const TerminalValues& terminal, Prompt& prompt) {
         const std::unique_ptr<CredentialTerminal> device =
             terminalFor(terminal, wholeNumber(terminal.deviceNum), request, devices);
         const bool answered = device->connect();
+        // The check is there to find out why a terminal cannot be reached: the cause follows.
+        const QString cause = answered ? QString() : device->openFailure().cause();
         device->disconnect();
-        prompt.message(terminalLabel(terminal) +
-                       (answered ? QStringLiteral(" Terminale bağlandı.")
-                                 : QStringLiteral(" HATA!!!..Terminal Bağlantısı Kurulamadı....")));
+        prompt.message(
+            terminalLabel(terminal) +
+            (answered ? QStringLiteral(" Terminale bağlandı.")
+                      : QStringLiteral(" HATA!!!..Terminal Bağlantısı Kurulamadı....\n") + cause));
     } catch (const DeviceError& e) {
         prompt.error(e.userText()); // the user reads a device failure in Turkish
     } catch (const std::exception& e) {

@@ -3,7 +3,10 @@
 #include "device_error.h"
 #include "widget_prompt.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QPair>
+#include <memory>
 #include <stdexcept>
 
 WorkPrompt::WorkPrompt(Prompt& inner, std::function<void(bool held)> hold)
@@ -65,4 +68,38 @@ void withTurkishDeviceErrors(const std::function<void()>& work) {
     } catch (const DeviceError& e) {
         throw std::runtime_error(e.userText().toStdString());
     }
+}
+
+HeldDeviceWork::HeldDeviceWork(QWidget* window, Prompt& prompt)
+    : window_(window), prompt_(prompt) {}
+
+void HeldDeviceWork::setControls(const QList<QObject*>& controls) {
+    controls_.clear();
+    for (QObject* control : controls)
+        controls_.append(control);
+}
+
+void HeldDeviceWork::run(QAbstractButton* button, bool busyCursor,
+                         std::function<void(Prompt&)> work, std::function<void()> done) {
+    QList<QPair<QPointer<QObject>, bool>> held;
+    for (const QPointer<QObject>& control : controls_)
+        if (control)
+            held.append({control, control->property("enabled").toBool()});
+    const auto hold = [held](bool holding) {
+        for (const auto& [control, enabled] : held)
+            if (control)
+                control->setProperty("enabled", holding ? false : enabled);
+    };
+    hold(true);
+    auto workPrompt = std::make_shared<WorkPrompt>(prompt_, hold);
+    runInBackground(
+        window_, button, busyCursor, *workPrompt,
+        [work = std::move(work), workPrompt] {
+            withTurkishDeviceErrors([&] { work(*workPrompt); });
+        },
+        [this, hold, done = std::move(done)] {
+            hold(false);
+            if (done)
+                runGuarded(prompt_, [&] { withTurkishDeviceErrors(done); });
+        });
 }

@@ -1,6 +1,5 @@
 #include "tfrmgiris.h"
 
-#include "device_work.h"
 #include "log_database.h"
 #include "options.h"
 #include "prompt.h"
@@ -49,7 +48,7 @@ constexpr int kIdleBarMaximum = 100;
 } // namespace
 
 Tfrmgiris::Tfrmgiris(TfrmDM& dm, Prompt& prompt, const QString& programFolder)
-    : dm_(dm), prompt_(prompt), programFolder_(programFolder) {
+    : dm_(dm), prompt_(prompt), programFolder_(programFolder), sessionWork_(this, prompt) {
     buildControls();
 }
 
@@ -79,6 +78,8 @@ void Tfrmgiris::buildControls() {
     PopupMenu1 = new QMenu(this);
     erminaldeTanmlTmParmakizleriniSil1 =
         PopupMenu1->addAction(QStringLiteral("Terminalde Tanımlı Tüm Parmakizlerini Sil"));
+    sessionWork_.setControls({BitBtn4, BitBtn5, BitBtn6, BitBtn7, BitBtn8, BitBtn9, BitBtn10,
+                              BitBtn11, erminaldeTanmlTmParmakizleriniSil1});
     statusLabel = new QLabel(this);
     folderLabel = new QLabel(this);
     memo3Sink = new MemoSink(Memo3);
@@ -280,7 +281,7 @@ void Tfrmgiris::BitBtn4Click() {
     const TerminalRecord row = selectedTerminal();
     // Stays empty when OpenSession raised an error (already shown).
     auto connected = std::make_shared<std::optional<bool>>();
-    runSessionWork(
+    sessionWork_.run(
         BitBtn4, false,
         [this, row, connected](Prompt&) { *connected = OpenSession(session_, row); },
         [this, connected] {
@@ -292,35 +293,6 @@ void Tfrmgiris::BitBtn4Click() {
             } else {
                 prompt_.message(QStringLiteral("Hata..Bağlantı Kurulamadı...."));
             }
-        });
-}
-
-void Tfrmgiris::runSessionWork(QAbstractButton* button, bool busyCursor,
-                               std::function<void(Prompt&)> work, std::function<void()> done) {
-    // The link serves one thread at a time: every control that could reach it (or close it)
-    // waits until this work ends, then gets back the state it had.
-    QList<QPair<QPointer<QObject>, bool>> held;
-    for (QPushButton* b :
-         {BitBtn4, BitBtn5, BitBtn6, BitBtn7, BitBtn8, BitBtn9, BitBtn10, BitBtn11})
-        held.append({b, b->isEnabled()});
-    held.append(
-        {erminaldeTanmlTmParmakizleriniSil1, erminaldeTanmlTmParmakizleriniSil1->isEnabled()});
-    const auto hold = [held](bool holding) {
-        for (const auto& [control, enabled] : held)
-            if (control)
-                control->setProperty("enabled", holding ? false : enabled);
-    };
-    hold(true);
-    auto workPrompt = std::make_shared<WorkPrompt>(prompt_, hold);
-    runInBackground(
-        this, button, busyCursor, *workPrompt,
-        [work = std::move(work), workPrompt] {
-            withTurkishDeviceErrors([&] { work(*workPrompt); });
-        },
-        [this, hold, done = std::move(done)] {
-            hold(false);
-            if (done)
-                runGuarded(prompt_, [&] { withTurkishDeviceErrors(done); });
         });
 }
 

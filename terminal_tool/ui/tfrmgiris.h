@@ -3,6 +3,7 @@
 // (tfrmgiris_*.cpp); each handler reads its controls, runs one operation and shows the result.
 
 #include "app_shell.h"
+#include "device_work.h"
 #include "options.h"
 #include "terminal_session.h"
 #include "ui_tfrmgiris.h"
@@ -81,12 +82,6 @@ public:
     // Requeries the terminal list; the grid then stands on its first row. Throws with the
     // database's text (the grid is then empty).
     void requeryList();
-    // Runs device work off the window thread (runInBackground). The connect, device and bulk
-    // buttons and the wipe entry wait meanwhile, so the link is never shared by two threads nor
-    // closed under the work; work talks through a WorkPrompt that gives them back while a box
-    // is open.
-    void runSessionWork(QAbstractButton* button, bool busyCursor, std::function<void(Prompt&)> work,
-                        std::function<void()> done = {});
     // The option boxes as they are now, saved or not: they steer the downloads.
     Options currentOptions() const;
     // Fills "Son aktarımlar" with the newest rows of the run log.
@@ -143,6 +138,8 @@ private:
     QPointer<BarProgress> collectionProgress_;
     QString programFolder_;
     DeviceSession session_;
+    // The connect, device and bulk buttons and the wipe entry wait while device work runs.
+    HeldDeviceWork sessionWork_;
     Tfrmyeni* editor_ = nullptr;
     TEnrollForm* enrollForm_ = nullptr;
     Tfrmzil* bellForm_ = nullptr;

@@ -17,7 +17,7 @@ void Tfrmgiris::BitBtn5Click() {
         std::make_shared<AttendanceDownload>(session_, programFolder_, currentOptions());
     BarProgress* progress = newProgress();
     showWaiting(session_.terminalName());
-    runSessionWork(
+    sessionWork_.run(
         BitBtn5, true,
         [this, download, progress](Prompt& prompt) {
             download->run(prompt, *memo4Sink, *progress);
@@ -43,7 +43,7 @@ void Tfrmgiris::BitBtn11Click() {
         });
     };
     // The run owns the session: the link button waits for it as for any device work.
-    runSessionWork(
+    sessionWork_.run(
         BitBtn11, true,
         [this, run, progress, rowStarted](Prompt&) {
             run->run(session_, *memo3Sink, *memo4Sink, *progress, rowStarted);

@@ -24,15 +24,15 @@ void showInstead(Tfrmgiris& form, QDialog& window) {
 } // namespace
 
 void Tfrmgiris::BitBtn6Click() {
-    runSessionWork(nullptr, true, [this](Prompt& prompt) { setDeviceClock(session_, prompt); });
+    sessionWork_.run(nullptr, true, [this](Prompt& prompt) { setDeviceClock(session_, prompt); });
 }
 
 void Tfrmgiris::BitBtn7Click() {
-    runSessionWork(nullptr, true, [this](Prompt& prompt) { readDeviceClock(session_, prompt); });
+    sessionWork_.run(nullptr, true, [this](Prompt& prompt) { readDeviceClock(session_, prompt); });
 }
 
 void Tfrmgiris::BitBtn8Click() {
-    runSessionWork(nullptr, true, [this](Prompt& prompt) {
+    sessionWork_.run(nullptr, true, [this](Prompt& prompt) {
         // Qt connections belong to their thread: the worker opens its own.
         TerminalRegistry store(programFolder_ + QStringLiteral("Data.db"));
         cancelAdministrators(session_, store.database(), prompt);
@@ -49,6 +49,6 @@ void Tfrmgiris::BitBtn10Click() {
 }
 
 void Tfrmgiris::erminaldeTanmlTmParmakizleriniSil1Click() {
-    runSessionWork(nullptr, false,
-                   [this](Prompt& prompt) { wipeAllEnrollments(session_, prompt); });
+    sessionWork_.run(nullptr, false,
+                     [this](Prompt& prompt) { wipeAllEnrollments(session_, prompt); });
 }

@@ -13,7 +13,7 @@ void Tfrmgiris::addStatusPage() {
             // The link serves one thread at a time: while it is open the check waits for other
             // device work and holds it, as any device work does.
             if (session_.isOpen())
-                runSessionWork(
+                sessionWork_.run(
                     button, false, [this, work](Prompt&) { work(&session_); }, std::move(done));
             else
                 runInBackground(

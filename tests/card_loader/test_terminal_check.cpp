@@ -38,34 +38,52 @@ void TestTerminalCheck::initTestCase() {
 void TestTerminalCheck::check_data() {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("port"); // "sdk", "control", "closed" or the text itself
+    QTest::addColumn<QString>("password");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("text");
 
     const QString label = " Kapı (127.0.0.1) ";
+    const QString failed = label + " HATA!!!..Terminal Bağlantısı Kurulamadı....\n";
     QTest::newRow("SelvanoR answers")
         << "SelvanoR"
-        << "sdk" << int(Kind::Message) << label + " Terminale bağlandı.";
+        << "sdk"
+        << "0" << int(Kind::Message) << label + " Terminale bağlandı.";
     QTest::newRow("SelvanoNorvi answers")
         << "SelvanoNorvi"
-        << "control" << int(Kind::Message) << label + " Terminale bağlandı.";
+        << "control"
+        << "0" << int(Kind::Message) << label + " Terminale bağlandı.";
     QTest::newRow("SelvanoR, nobody listening")
         << "SelvanoR"
-        << "closed" << int(Kind::Message) << label + " HATA!!!..Terminal Bağlantısı Kurulamadı....";
+        << "closed"
+        << "0" << int(Kind::Message)
+        << failed + "Terminal bağlantıyı reddetti (Connection refused)";
     QTest::newRow("SelvanoNorvi, nobody listening")
         << "SelvanoNorvi"
-        << "closed" << int(Kind::Message) << label + " HATA!!!..Terminal Bağlantısı Kurulamadı....";
+        << "closed"
+        << "0" << int(Kind::Message)
+        << failed + "Terminal bağlantıyı reddetti (Connection refused)";
+    QTest::newRow("SelvanoR, wrong password")
+        << "SelvanoR"
+        << "sdk"
+        << "7" << int(Kind::Message) << failed + "Terminal şifreyi kabul etmedi (şifre yanlış)";
+    QTest::newRow("SelvanoNorvi, wrong password")
+        << "SelvanoNorvi"
+        << "control"
+        << "7" << int(Kind::Message) << failed + "Terminal şifreyi kabul etmedi (şifre yanlış)";
     QTest::newRow("port not a number")
         << "SelvanoR"
-        << "43a0" << int(Kind::Error)
-        << "Terminal Kapı (127.0.0.1): Port '43a0' bir tam sayı değil.";
+        << "43a0"
+        << "0" << int(Kind::Error) << "Terminal Kapı (127.0.0.1): Port '43a0' bir tam sayı değil.";
     QTest::newRow("other device type")
         << "Brennsoft"
-        << "sdk" << int(Kind::Message) << label + " Bu cihaz tipine buradan bağlanılamıyor.";
+        << "sdk"
+        << "0" << int(Kind::Message) << label + " Bu cihaz tipine buradan bağlanılamıyor.";
 }
 
 void TestTerminalCheck::check() {
     QFETCH(QString, type);
     QFETCH(QString, port);
+    QFETCH(QString, password);
     QFETCH(int, kind);
     QFETCH(QString, text);
 
@@ -77,7 +95,7 @@ void TestTerminalCheck::check() {
              : port == "closed"  ? QString::number(closedPort_)
                                  : port;
     t.deviceNum = "1";
-    t.commPassword = "0";
+    t.commPassword = password;
     t.cihaztipi = type;
     ScriptedPrompt prompt;
     CheckTerminalConnection(t, prompt);

@@ -5,17 +5,6 @@
 #include "terminal_session.h"
 #include "text_escape.h"
 
-#include <cerrno>
-#include <cstring>
-
-namespace {
-
-QString systemReason(int errorNumber) {
-    return QString::fromLocal8Bit(std::strerror(errorNumber));
-}
-
-} // namespace
-
 TerminalReport TerminalReport::start(const TerminalRecord& row) {
     TerminalReport report;
     report.log.started = QDateTime::currentDateTime();
@@ -88,28 +77,9 @@ QString TerminalReport::line() const {
 }
 
 QString openFailureCause(DeviceSession& session) {
-    const TDeviceConnection::OpenFailure& failure = session.connection().openFailure();
-    if (failure.loginRefused)
-        return QStringLiteral("Terminal şifreyi kabul etmedi (şifre yanlış)");
-    if (!failure.error)
-        return QStringLiteral("Bağlantı Kurulamadı");
-    const DeviceError& error = *failure.error;
-    const int number = error.errorNumber();
-    if (session.device().ConnectionKind != connection::Tcp) {
-        QString text =
-            QStringLiteral("Seri port açılamadı: %1 (%2)")
-                .arg(session.device().SerialPortName, number ? systemReason(number) : error.text());
-        if (number == EACCES || number == EPERM)
-            text += QStringLiteral("; kullanıcı dialout grubunda olmalı (sudo usermod -aG dialout "
-                                   "KULLANICI, sonra yeniden oturum açın)");
-        return text;
-    }
-    if (number == ECONNREFUSED)
-        return QStringLiteral("Terminal bağlantıyı reddetti (%1)").arg(systemReason(number));
-    if (error.kind() == DeviceError::Kind::Timeout)
-        return error.userText();
-    return QStringLiteral("Bağlantı Kurulamadı (%1)")
-        .arg(number ? systemReason(number) : error.text());
+    const IDevice& device = session.device();
+    return session.connection().openFailure().cause(
+        device.ConnectionKind == connection::Tcp ? QString() : device.SerialPortName);
 }
 
 QString failureCause(const std::exception& error) {
