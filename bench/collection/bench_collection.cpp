@@ -4,7 +4,7 @@
 //
 // bench_collection [RECORDS] [TERMINALS] [DEAD] [PAIRS]   (defaults 200000 50 10 20)
 // bench_collection --scaling [PAIRS]                       (10,000, 200,000 and 1,000,000 records)
-// bench_collection --exactly-once [PAIRS]                  (parts 4 and 5 alone, default 10)
+// bench_collection --exactly-once [PAIRS]                  (steps 4 and 5 alone, default 10)
 //
 // 1. One emulated terminal with RECORDS records: `selvanor collect --all` into veri.txt,
 //    veri2.txt and the backup file, alternated PAIRS times with the baseline: the records
@@ -507,7 +507,7 @@ void newOnly(int records, int pairs) {
                .arg(toFullWall.summary());
 }
 
-// Part 4: a second's pile of records against records spread over days, through the check
+// Step 4: a second's pile of records against records spread over days, through the check
 // before a clear.
 void clearCheck(int records, int pairs) {
     EmulatorOptions refuseClear;
@@ -543,7 +543,7 @@ void clearCheck(int records, int pairs) {
     out.flush();
 }
 
-// Part 5: a first run of new records (every record delivered, noted and marked) against a
+// Step 5: a first run of new records (every record delivered, noted and marked) against a
 // plain collect, both as the scheduler starts them.
 void newOnlyAgainstPlain(int records, int pairs) {
     EmulatorProcess terminal;

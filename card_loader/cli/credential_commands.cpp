@@ -1,6 +1,7 @@
 // `cardpush upload` and `cardpush remove`: the runs of "Cihaza Yükle" and "Cihazdan Sil" for
 // scripts, e.g. after a nightly PDKS import.
 
+#include "command_options.h"
 #include "commands.h"
 #include "console_prompt.h"
 #include "credential_check.h"
@@ -33,11 +34,9 @@ int credentialCommand(bool upload, const QStringList& arguments, const QString& 
         lookups.emplace_back(QLatin1String(table.table), QString(), QStringLiteral("ID"));
     for (const QCommandLineOption& lookup : lookups)
         parser.addOption(lookup);
-    if (!parser.parse(QStringList{QStringLiteral("cardpush")} + arguments))
-        return usageError(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
-        return usageError(
-            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    if (const QString error = parseCommandOptions(parser, QStringLiteral("cardpush"), arguments);
+        !error.isEmpty())
+        return usageError(error);
 
     CredentialRequest request;
     const QString kindText = parser.value(kind);
@@ -47,11 +46,11 @@ int credentialCommand(bool upload, const QStringList& arguments, const QString& 
         kindText == QLatin1String("kart") ? CredentialKind::Card : CredentialKind::Password;
 
     if (parser.isSet(parallel)) {
-        bool isNumber = false;
-        request.parallel = parser.value(parallel).toInt(&isNumber);
-        if (!isNumber || request.parallel < 1 || request.parallel > MaxParallelTerminals)
+        const std::optional<int> asked = wholeOption(parser, parallel, 1, MaxParallelTerminals);
+        if (!asked)
             return usageError(
                 QStringLiteral("--parallel takes a number from 1 to %1").arg(MaxParallelTerminals));
+        request.parallel = *asked;
     }
 
     PersonnelFilter filter;

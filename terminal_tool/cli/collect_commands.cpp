@@ -7,6 +7,7 @@
 #include "terminal_link.h"
 
 #include "collection.h"
+#include "command_options.h"
 #include "console_prompt.h"
 #include "download.h"
 #include "log_database.h"
@@ -16,6 +17,7 @@
 
 #include <QCommandLineParser>
 #include <QTextStream>
+#include <climits>
 
 namespace {
 
@@ -109,28 +111,25 @@ int runCollect(const QString& folder, const QStringList& args) {
                                        QStringLiteral("SECONDS"));
     const QCommandLineOption metrics(QStringLiteral("metrics"), QString(), QStringLiteral("FILE"));
     parser.addOptions({all, terminal, parallel, newOnly, syncClock, metrics});
-    if (!parser.parse(QStringList{QStringLiteral("selvanor")} + args))
-        return usage(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
-        return usage(
-            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    if (const QString error = parseCommandOptions(parser, QStringLiteral("selvanor"), args);
+        !error.isEmpty())
+        return usage(error);
     int workers = 1;
     if (parser.isSet(parallel)) {
-        bool ok = false;
-        workers = parser.value(parallel).toInt(&ok);
-        if (!ok || workers < 1 || workers > 64)
+        const std::optional<int> asked = wholeOption(parser, parallel, 1, 64);
+        if (!asked)
             return usage(QStringLiteral("--parallel takes a number from 1 to 64"));
+        workers = *asked;
     }
     CollectRunFigures figures;
     figures.started = QDateTime::currentDateTime();
     CollectRequest request;
     request.reports = &figures.reports;
     if (parser.isSet(syncClock)) {
-        bool ok = false;
-        const int seconds = parser.value(syncClock).toInt(&ok);
-        if (!ok || seconds < 0)
+        const std::optional<int> seconds = wholeOption(parser, syncClock, 0, INT_MAX);
+        if (!seconds)
             return usage(QStringLiteral("--sync-clock takes a number of seconds"));
-        request.clockLimit = seconds;
+        request.clockLimit = *seconds;
     }
     const bool everyTerminal = parser.isSet(all);
     const QString name = parser.value(terminal);

@@ -2,12 +2,14 @@
 
 #include "commands.h"
 
+#include "command_options.h"
 #include "console_prompt.h"
 #include "log_database.h"
 #include "run_log.h"
 
 #include <QCommandLineParser>
 #include <QTextStream>
+#include <climits>
 
 namespace {
 
@@ -28,20 +30,17 @@ int runLog(const QString& folder, const QStringList& args) {
     const QCommandLineOption last(QStringLiteral("last"), QString(), QStringLiteral("N"),
                                   QString::number(DefaultRows));
     parser.addOptions({terminal, last});
-    if (!parser.parse(QStringList{QStringLiteral("selvanor")} + args))
-        return usage(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
-        return usage(
-            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
-    bool ok = false;
-    const int count = parser.value(last).toInt(&ok);
-    if (!ok || count < 0)
+    if (const QString error = parseCommandOptions(parser, QStringLiteral("selvanor"), args);
+        !error.isEmpty())
+        return usage(error);
+    const std::optional<int> count = wholeOption(parser, last, 0, INT_MAX);
+    if (!count)
         return usage(QStringLiteral("--last takes a number (0 for every row)"));
     ConsolePrompt prompt;
     try {
         LogDatabase log(folder);
         QTextStream out(stdout);
-        for (const RunLogRow& row : RunLog(log).last(count, parser.value(terminal)))
+        for (const RunLogRow& row : RunLog(log).last(*count, parser.value(terminal)))
             out << RunLog::text(row) << '\n';
         return 0;
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 
 #include "commands.h"
 
+#include "command_options.h"
 #include "console_prompt.h"
 #include "log_database.h"
 #include "metrics_file.h"
@@ -65,14 +66,11 @@ int runStatus(const QString& folder, const QStringList& args) {
                                       QString::number(DefaultWorkers));
     const QCommandLineOption metrics(QStringLiteral("metrics"), QString(), QStringLiteral("FILE"));
     parser.addOptions({json, terminal, parallel, metrics});
-    if (!parser.parse(QStringList{QStringLiteral("selvanor")} + args))
-        return usage(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
-        return usage(
-            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
-    bool ok = false;
-    const int workers = parser.value(parallel).toInt(&ok);
-    if (!ok || workers < 1 || workers > 64)
+    if (const QString error = parseCommandOptions(parser, QStringLiteral("selvanor"), args);
+        !error.isEmpty())
+        return usage(error);
+    const std::optional<int> workers = wholeOption(parser, parallel, 1, 64);
+    if (!workers)
         return usage(QStringLiteral("--parallel takes a number from 1 to 64"));
     if (parser.isSet(terminal) && parser.value(terminal).isEmpty())
         return usage(QStringLiteral("--terminal takes a terminal's name"));
@@ -86,7 +84,7 @@ int runStatus(const QString& folder, const QStringList& args) {
     const bool asJson = parser.isSet(json);
     QTextStream out(stdout);
     StatusCheck check;
-    check.setWorkers(workers);
+    check.setWorkers(*workers);
     QString bookError;
     const QList<TerminalStatus> statuses = checkAndKeep(
         folder, *rows, check,
