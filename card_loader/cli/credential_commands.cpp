@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "console_prompt.h"
 #include "credential_check.h"
+#include "credential_run.h"
 #include "tfrmdmmysql.h"
 
 #include <QCommandLineParser>

@@ -16,10 +16,6 @@ QString personName(const CredentialPerson& person) {
         .trimmed();
 }
 
-QString credentialOf(const CredentialPerson& person, CredentialKind kind) {
-    return kind == CredentialKind::Card ? person.kartid : person.webadres;
-}
-
 // What a "SelvanoNorvi" terminal cannot take of a person's credential: a card that is no
 // whole number, a password that is not digits within the whole numbers (not shown).
 QString controlCredentialProblem(const QString& credential, CredentialKind kind) {
@@ -94,7 +90,7 @@ QStringList credentialRunProblems(const CredentialRequest& request, CredentialOp
     // The people the run sends to the terminals: an upload passes over an empty credential.
     QVector<CredentialPerson> sent;
     for (const CredentialPerson& person : listed ? request.persons : request.persons.mid(0, 1)) {
-        if (!upload || !credentialOf(person, request.kind).isEmpty())
+        if (!upload || !credentialOf(request.kind, person).isEmpty())
             sent << person;
     }
     for (const CredentialPerson& person : sent) {
@@ -104,7 +100,7 @@ QStringList credentialRunProblems(const CredentialRequest& request, CredentialOp
             problems << name + problem + QStringLiteral(" (terminalde kullanıcı numarası olur).");
         if (upload && control)
             if (const QString problem =
-                    controlCredentialProblem(credentialOf(person, request.kind), request.kind);
+                    controlCredentialProblem(credentialOf(request.kind, person), request.kind);
                 !problem.isEmpty())
                 problems << name + problem;
     }

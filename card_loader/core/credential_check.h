@@ -4,7 +4,7 @@
 // listed people who are one user on the terminal, one overwriting the other. A run that would
 // stop does not start, and the user reads every such person and terminal in one message.
 
-#include "credential_run.h"
+#include "credential_request.h"
 
 #include <QStringList>
 #include <optional>

@@ -4,9 +4,9 @@
 // through the terminal control, "SelvanoR" through the terminal SDK. Every outcome is one line
 // of Memo5.
 
+#include "credential_request.h"
 #include "norvi_control.h"
 #include "sdk.h"
-#include "terminal_definitions.h"
 
 #include <QString>
 #include <QVector>
@@ -16,20 +16,6 @@
 class LineSink;
 class Progress;
 class Prompt;
-class QSqlQueryModel;
-class QSqlRecord;
-
-enum class CredentialKind { Card, Password };      // "kart", "sifre"
-enum class PersonScope { SelectedPerson, Listed }; // "Seçili Personel", "Listedeki personeller"
-
-// One row of the personnel list, as read (not trimmed).
-struct CredentialPerson {
-    QString kartno;
-    QString isim;
-    QString kartid;
-    QString webadres;
-    static CredentialPerson fromRecord(const QSqlRecord& record);
-};
 
 // What the main window keeps between runs: the terminal control NorviControl1, the last SDK
 // connection object (closed), and the enroll-data buffer passed to every WriteEnrollment.
@@ -53,26 +39,6 @@ struct CredentialDevices {
 constexpr int DefaultParallelTerminals = 16;
 constexpr int MaxParallelTerminals = 64;
 int parallelTerminals(const QString& settingsPath);
-
-// Every row of qrycihaz, first to last, values trimmed.
-QVector<TerminalValues> chosenTerminals(QSqlQueryModel& qrycihaz);
-
-// The persons of qryper a run works on: for the selected-person scope the row currentRow (none
-// when the list has no such row), for the listed scope every row, first to last.
-QVector<CredentialPerson> credentialPersons(QSqlQueryModel& qryper, PersonScope scope,
-                                            int currentRow);
-
-struct CredentialRequest {
-    QVector<TerminalValues> terminals; // rows of qrycihaz
-    // SelectedPerson: the current row of the list, or none when the list is empty.
-    // Listed: every row of the list, first to last.
-    QVector<CredentialPerson> persons;
-    PersonScope scope = PersonScope::SelectedPerson;
-    CredentialKind kind = CredentialKind::Card;
-    // Terminals served at once, each over its own link; the log shows each terminal's lines
-    // together, terminal after terminal, as a run of one terminal after the other would.
-    int parallel = 1;
-};
 
 // How a run ended: every chosen terminal done, an error stopped it (already shown through
 // the prompt; the lines logged before it stay), or progress.cancelled() stopped it at the next

@@ -2,6 +2,7 @@
 // choices are read here, the run itself is credential_run.h's.
 
 #include "credential_check.h"
+#include "credential_run.h"
 #include "text_escape.h"
 #include "tfrmgiris.h"
 #include "widget_prompt.h"

@@ -4,6 +4,7 @@
 // window's grid. Where a path shows boxes, the real ones are pressed as a user presses them.
 
 #include "credential_check.h"
+#include "credential_run.h"
 #include "emulator_process.h"
 #include "modal_answerer.h"
 #include "pdks_test_db.h"

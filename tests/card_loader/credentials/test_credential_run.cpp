@@ -2,6 +2,7 @@
 // families.
 
 #include "credential_check.h"
+#include "credential_run.h"
 #include "emulator_process.h"
 #include "pdks_test_db.h"
 #include "scripted_prompt.h"
