@@ -8,7 +8,8 @@ QString OpenFailure::cause(const QString& serialPort) const {
     if (!error)
         return QStringLiteral("Bağlantı Kurulamadı");
     const int number = error->errorNumber();
-    const QString reason = number ? error->reason() : error->text();
+    // The Turkish reason where there is one; the error's own text otherwise.
+    const QString reason = error->reason().isEmpty() ? error->text() : error->reason();
     if (!serialPort.isEmpty()) {
         QString text = QStringLiteral("Seri port açılamadı: %1 (%2)").arg(serialPort, reason);
         if (number == EACCES || number == EPERM)

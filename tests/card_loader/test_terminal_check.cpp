@@ -70,6 +70,11 @@ void TestTerminalCheck::check_data() {
         << "SelvanoNorvi"
         << "control"
         << "7" << int(Kind::Message) << failed + "Terminal şifreyi kabul etmedi (şifre yanlış)";
+    QTest::newRow("SelvanoNorvi, port out of range")
+        << "SelvanoNorvi"
+        << "70000"
+        << "0" << int(Kind::Message)
+        << failed + "Bağlantı Kurulamadı (port 70000 1 ile 65535 arasında değil)";
     QTest::newRow("port not a number")
         << "SelvanoR"
         << "43a0"
