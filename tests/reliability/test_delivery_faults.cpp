@@ -384,7 +384,7 @@ private Q_SLOTS:
             }
             QJsonObject state = stateWith(pile);
             state.insert("clock", Clock);
-            QVERIFY(hostile.emulator.start(state));
+            QVERIFY2(hostile.emulator.start(state), qPrintable(hostile.emulator.errorText()));
             writeSettings(site.store.folder(), "veriSil=1\r\n");
             args = QStringList{"--all"};
         } else {

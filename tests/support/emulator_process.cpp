@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <csignal>
@@ -66,9 +67,11 @@ bool EmulatorProcess::resume(const EmulatorOptions& options) {
         error_ = QStringLiteral("cannot start %1: %2").arg(program, process_.errorString());
         return false;
     }
-    // A terminal that first generates a large log takes its time to come up.
-    const QDeadlineTimer deadline(
-        options.arguments.contains(QStringLiteral("--generate-records")) ? 180000 : 10000);
+    // A terminal that first generates or loads a large log takes its time to come up, more so
+    // under the sanitizers on a loaded machine.
+    const bool largeLog = options.arguments.contains(QStringLiteral("--generate-records")) ||
+                          QFileInfo(statePath()).size() > 1024 * 1024;
+    const QDeadlineTimer deadline(largeLog ? 180000 : 10000);
     while (!process_.canReadLine()) {
         if (deadline.hasExpired() || process_.state() != QProcess::Running) {
             error_ = QStringLiteral("%1 did not report its address").arg(program);
